@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, testing, benchmarking, fuzzing and the
+# Linux desktop host need. Non-interactive and safe to run again.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config git
+  clang libclang-rt-14-dev llvm clang-format clang-tidy
+  libgtest-dev libgmock-dev libbenchmark-dev libsimdjson-dev
+  rapidjson-dev libexpat1-dev liburiparser-dev libre2-dev libplist-dev uuid-dev libfmt-dev
+  libmicrohttpd-dev curl wrk nginx-light
+  libwebkit2gtk-4.1-dev libgtk-3-dev xvfb xauth
+  nodejs
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "setup: all packages present"
+  exit 0
+fi
+
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -q
+"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
