@@ -47,17 +47,17 @@ class Dictionary {
 
     const Value* find(std::string_view key) const;
     Value* find(std::string_view key);
-    bool contains(std::string_view key) const { return find(key) != nullptr; }
+    bool contains(std::string_view key) const;
 
     // Replaces the value of an existing key in place, or appends the key at the end.
     void set(std::string key, Value value);
     // Returns whether the key was present.
     bool erase(std::string_view key);
 
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
-    const_iterator begin() const { return entries_.begin(); }
-    const_iterator end() const { return entries_.end(); }
+    std::size_t size() const;
+    bool empty() const;
+    const_iterator begin() const;
+    const_iterator end() const;
 
     // Same keys with equal values; order does not matter.
     friend bool operator==(const Dictionary& a, const Dictionary& b);
@@ -160,5 +160,22 @@ class Value {
 
     Data data_;
 };
+
+// Defined here, where Value is complete.
+inline bool Dictionary::contains(std::string_view key) const {
+    return find(key) != nullptr;
+}
+inline std::size_t Dictionary::size() const {
+    return entries_.size();
+}
+inline bool Dictionary::empty() const {
+    return entries_.empty();
+}
+inline Dictionary::const_iterator Dictionary::begin() const {
+    return entries_.begin();
+}
+inline Dictionary::const_iterator Dictionary::end() const {
+    return entries_.end();
+}
 
 }  // namespace marlet
