@@ -8,7 +8,7 @@ packages=(
   clang libclang-rt-14-dev llvm clang-format clang-tidy
   libgtest-dev libgmock-dev libbenchmark-dev libsimdjson-dev
   rapidjson-dev libexpat1-dev libicu-dev liburiparser-dev libre2-dev libplist-dev uuid-dev libfmt-dev
-  libmicrohttpd-dev curl wrk nginx-light
+  libmicrohttpd-dev media-types curl wrk nginx-light
   libwebkit2gtk-4.1-dev libgtk-3-dev xvfb xauth
   nodejs
 )
