@@ -1,0 +1,212 @@
+#include "foundation/json.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace marlet {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(JsonReadTest, ReadsEveryKind) {
+    auto read = readJson(R"( {"n": null, "t": true, "i": -12, "d": 2.5, "s": "x\u00e9\n",
+                              "l": [1, [2]], "o": {"k": {}}} )");
+    ASSERT_TRUE(read.ok()) << read.error().message;
+    const Value expected = Dictionary{
+        {"n", null},
+        {"t", true},
+        {"i", -12},
+        {"d", 2.5},
+        {"s", "x\xC3\xA9\n"},
+        {"l", List{1, List{2}}},
+        {"o", Dictionary{{"k", Dictionary{}}}},
+    };
+    EXPECT_EQ(*read, expected);
+    std::string keys;
+    for (const auto& [key, value] : read->asDictionary()) keys += key;
+    EXPECT_EQ(keys, "ntidslo");
+}
+
+TEST(JsonReadTest, Numbers) {
+    struct Case {
+        const char* text;
+        Value expected;
+    };
+    const Case cases[] = {
+        {"9223372036854775807", Value(std::numeric_limits<std::int64_t>::max())},
+        {"-9223372036854775808", Value(std::numeric_limits<std::int64_t>::min())},
+        {"18446744073709551615", Value(std::numeric_limits<std::uint64_t>::max())},
+        {"18446744073709551616", Value(18446744073709551616.0)},
+        {"1.0", Value(1.0)},
+        {"0.1", Value(0.1)},
+        {"1e2", Value(100.0)},
+        {"-0", Value(0)},
+    };
+    for (const auto& c : cases) {
+        auto read = readJson(c.text);
+        ASSERT_TRUE(read.ok()) << c.text;
+        EXPECT_EQ(*read, c.expected) << c.text;
+    }
+}
+
+TEST(JsonReadTest, StringsKeepNulAndSurrogatePairs) {
+    auto read = readJson(R"(["a\u0000b", "\ud83d\ude00"])");
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read->asList()[0], Value("a\0b"s));
+    EXPECT_EQ(read->asList()[1], Value("\xF0\x9F\x98\x80"));
+}
+
+TEST(JsonReadTest, DuplicateKeysKeepTheLastValueAtTheFirstPlace) {
+    auto read = readJson(R"({"a": 1, "b": 2, "a": 3})");
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read->asDictionary().size(), 2u);
+    EXPECT_EQ(read->asDictionary().begin()->second, Value(3));
+}
+
+TEST(JsonReadTest, RejectsBadTextWithOffset) {
+    struct Case {
+        std::string text;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"", "The document is empty. (at offset 0)"},
+        {"   ", "The document is empty. (at offset 3)"},
+        {"[1,]", "Invalid value. (at offset 3)"},
+        {"{\"a\" 1}", "Missing a colon after a name of object member. (at offset 5)"},
+        {"[1] [2]", "The document root must not be followed by other values. (at offset 4)"},
+        {"[1]\0[2]"s, "The document root must not be followed by other values. (at offset 3)"},
+        {"[\"a\0\"]"s, "Missing a closing quotation mark in string. (at offset 3)"},
+        {"NaN", "Invalid value. (at offset 0)"},
+        {"[Infinity]", "Invalid value. (at offset 1)"},
+        {"1e400", "Number too big to be stored in double. (at offset 0)"},
+        {"\"\\ud800\"", "The surrogate pair in string is invalid. (at offset 1)"},
+        {"[1, // note\n 2]", "Invalid value. (at offset 4)"},
+        {"\xEF\xBB\xBF[]", "Invalid value. (at offset 0)"},
+    };
+    for (const auto& c : cases) {
+        auto read = readJson(c.text);
+        ASSERT_FALSE(read.ok()) << c.text;
+        EXPECT_EQ(read.error().message, c.error) << c.text;
+    }
+}
+
+TEST(JsonReadTest, RejectsInvalidUtf8) {
+    const std::string bad[] = {
+        "\"\xFF\"",              // never valid
+        "\"\xC3\"",              // truncated sequence
+        "\"\xC0\xAF\"",          // overlong '/'
+        "\"\xED\xA0\x80\"",      // encoded surrogate
+        "\"\xF4\x90\x80\x80\"",  // above U+10FFFF
+        "{\"\x80\": 1}",         // in a key
+    };
+    for (const auto& text : bad) {
+        auto read = readJson(text);
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(read.error().message.rfind("Invalid encoding in string.", 0), 0u)
+            << read.error().message;
+    }
+}
+
+TEST(JsonReadTest, NestingIsBoundedWithoutExhaustingTheStack) {
+    auto nested = [](std::size_t depth) {
+        return std::string(depth, '[') + std::string(depth, ']');
+    };
+    EXPECT_TRUE(readJson(nested(kMaxJsonDepth)).ok());
+
+    auto tooDeep = readJson(nested(kMaxJsonDepth + 1));
+    ASSERT_FALSE(tooDeep.ok());
+    EXPECT_EQ(tooDeep.error().message, "Nesting deeper than 512 levels. (at offset 512)");
+
+    EXPECT_FALSE(readJson(std::string(100000, '[')).ok());
+    std::string objects;
+    for (int i = 0; i < 100000; ++i) objects += "{\"a\":";
+    EXPECT_FALSE(readJson(objects).ok());
+}
+
+TEST(JsonWriteTest, CompactAndPretty) {
+    const Value value = Dictionary{{"a", List{1, 2.5, true, null}}, {"b", "q\"\n\\"}};
+    auto compact = writeJson(value);
+    ASSERT_TRUE(compact.ok());
+    EXPECT_EQ(*compact, R"({"a":[1,2.5,true,null],"b":"q\"\n\\"})");
+
+    auto pretty = writePrettyJson(value);
+    ASSERT_TRUE(pretty.ok());
+    EXPECT_NE(pretty->find('\n'), std::string::npos);
+    EXPECT_EQ(*readJson(*pretty), value);
+}
+
+TEST(JsonWriteTest, ScalarsAtTheTopLevel) {
+    struct Case {
+        Value value;
+        const char* json;
+    };
+    const Case cases[] = {
+        {Value(), "null"},
+        {Value(false), "false"},
+        {Value(-1), "-1"},
+        {Value(std::numeric_limits<std::uint64_t>::max()), "18446744073709551615"},
+        {Value(0.1), "0.1"},
+        {Value("a\0b"s), R"("a\u0000b")"},
+        {Value("\xC3\xA9"), "\"\xC3\xA9\""},
+    };
+    for (const auto& c : cases) {
+        auto written = writeJson(c.value);
+        ASSERT_TRUE(written.ok()) << c.json;
+        EXPECT_EQ(*written, c.json);
+    }
+}
+
+TEST(JsonWriteTest, RefusesWhatJsonCannotHold) {
+    struct Case {
+        Value value;
+        const char* error;
+    };
+    const Case cases[] = {
+        {Value(std::nan("")), "Invalid number value (NaN) in JSON write"},
+        {Value(List{1, std::numeric_limits<double>::infinity()}),
+         "Invalid number value (infinite) in JSON write"},
+        {Value(Dictionary{{"d", Bytes{1, 2}}}), "Invalid type in JSON write (bytes)"},
+        {Value(List{"ok", "\xFF"}), "Invalid UTF-8 in string in JSON write"},
+        {Value(Dictionary{{"\xC3", 1}}), "Invalid UTF-8 in string in JSON write"},
+    };
+    for (const auto& c : cases) {
+        for (auto write : {writeJson, writePrettyJson}) {
+            auto written = write(c.value);
+            ASSERT_FALSE(written.ok()) << c.error;
+            EXPECT_EQ(written.error().message, c.error);
+        }
+    }
+}
+
+TEST(JsonWriteTest, NestingBoundMatchesTheReader) {
+    auto nest = [](std::size_t depth) {
+        Value v = List{};
+        for (std::size_t i = 1; i < depth; ++i) {
+            List outer;
+            outer.push_back(std::move(v));
+            v = std::move(outer);
+        }
+        return v;
+    };
+    auto deepest = writeJson(nest(kMaxJsonDepth));
+    ASSERT_TRUE(deepest.ok());
+    EXPECT_TRUE(readJson(*deepest).ok());
+    EXPECT_FALSE(writeJson(nest(kMaxJsonDepth + 1)).ok());
+}
+
+TEST(JsonWriteTest, DoublesRoundTripExactly) {
+    for (double d : {0.1, 1.0 / 3.0, 1e300, -2.2250738585072014e-308, 123456789.125}) {
+        auto written = writeJson(Value(d));
+        ASSERT_TRUE(written.ok());
+        auto read = readJson(*written);
+        ASSERT_TRUE(read.ok()) << *written;
+        EXPECT_EQ(read->number(), d) << *written;
+    }
+}
+
+}  // namespace
+}  // namespace marlet
