@@ -1,6 +1,6 @@
 // Page side of the Marlet bridge: sends commands to native plugins and routes their results back
-// to the page's callbacks. A plain ES5 script so that every web view the container uses can load
-// it as it is, with no build step.
+// to the page's callbacks. A plain script in ES5 syntax (with Promise and Map) so that every web
+// view the container uses can load it as it is, with no build step.
 (function() {
 'use strict';
 
