@@ -142,29 +142,37 @@ class Emitter {
             case Value::Kind::Bytes:
                 return "Invalid type in JSON write (bytes)";
             case Value::Kind::List:
-                if (depth >= kMaxJsonDepth)
-                    return tooDeep();
-                writer_.StartArray();
-                for (const Value& item : value.asList()) {
-                    if (auto failure = emit(item, depth + 1))
-                        return failure;
-                }
-                writer_.EndArray();
-                return std::nullopt;
+                return emit(value.asList(), depth);
             case Value::Kind::Dictionary:
-                if (depth >= kMaxJsonDepth)
-                    return tooDeep();
-                writer_.StartObject();
-                for (const auto& [key, item] : value.asDictionary()) {
-                    if (auto failure = string(key, true))
-                        return failure;
-                    if (auto failure = emit(item, depth + 1))
-                        return failure;
-                }
-                writer_.EndObject();
-                return std::nullopt;
+                return emit(value.asDictionary(), depth);
         }
         return "Invalid type in JSON write";
+    }
+
+    std::optional<std::string> emit(const List& list, std::size_t depth) {
+        if (depth >= kMaxJsonDepth)
+            return tooDeep();
+        writer_.StartArray();
+        for (const Value& item : list) {
+            if (auto failure = emit(item, depth + 1))
+                return failure;
+        }
+        writer_.EndArray();
+        return std::nullopt;
+    }
+
+    std::optional<std::string> emit(const Dictionary& dictionary, std::size_t depth) {
+        if (depth >= kMaxJsonDepth)
+            return tooDeep();
+        writer_.StartObject();
+        for (const auto& [key, item] : dictionary) {
+            if (auto failure = string(key, true))
+                return failure;
+            if (auto failure = emit(item, depth + 1))
+                return failure;
+        }
+        writer_.EndObject();
+        return std::nullopt;
     }
 
   private:
@@ -194,8 +202,8 @@ class Emitter {
 using CompactWriter = rapidjson::Writer<rapidjson::StringBuffer>;
 using PrettyWriter = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
 
-template <typename Writer>
-Result<std::string> write(const Value& value) {
+template <typename Writer, typename T>
+Result<std::string> write(const T& value) {
     rapidjson::StringBuffer buffer;
     Writer writer(buffer);
     Emitter<Writer> emitter(writer);
@@ -234,9 +242,21 @@ Result<Value> readJson(std::string_view text) {
 Result<std::string> writeJson(const Value& value) {
     return write<CompactWriter>(value);
 }
+Result<std::string> writeJson(const List& list) {
+    return write<CompactWriter>(list);
+}
+Result<std::string> writeJson(const Dictionary& dictionary) {
+    return write<CompactWriter>(dictionary);
+}
 
 Result<std::string> writePrettyJson(const Value& value) {
     return write<PrettyWriter>(value);
+}
+Result<std::string> writePrettyJson(const List& list) {
+    return write<PrettyWriter>(list);
+}
+Result<std::string> writePrettyJson(const Dictionary& dictionary) {
+    return write<PrettyWriter>(dictionary);
 }
 
 }  // namespace marlet

@@ -19,8 +19,12 @@ Result<Value> readJson(std::string_view text);
 // Compact JSON, no white space between tokens. Fails on non-finite numbers, bytes, strings that
 // are not valid UTF-8 and nesting deeper than kMaxJsonDepth.
 Result<std::string> writeJson(const Value& value);
+Result<std::string> writeJson(const List& list);
+Result<std::string> writeJson(const Dictionary& dictionary);
 
 // The same, with line breaks and indentation.
 Result<std::string> writePrettyJson(const Value& value);
+Result<std::string> writePrettyJson(const List& list);
+Result<std::string> writePrettyJson(const Dictionary& dictionary);
 
 }  // namespace marlet

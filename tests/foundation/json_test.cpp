@@ -174,7 +174,8 @@ TEST(JsonWriteTest, RefusesWhatJsonCannotHold) {
         {Value(Dictionary{{"\xC3", 1}}), "Invalid UTF-8 in string in JSON write"},
     };
     for (const auto& c : cases) {
-        for (auto write : {writeJson, writePrettyJson}) {
+        for (auto write : {+[](const Value& v) { return writeJson(v); },
+                           +[](const Value& v) { return writePrettyJson(v); }}) {
             auto written = write(c.value);
             ASSERT_FALSE(written.ok()) << c.error;
             EXPECT_EQ(written.error().message, c.error);

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "foundation/value.h"
+
+namespace marlet {
+
+// One call from the page: [callbackId or null, service, action, [arguments...]], parsed and
+// immutable. Binary wrappers at the top level of the arguments arrive as Bytes.
+class MLTInvokedUrlCommand {
+  public:
+    // Both give no command, and log one line, when the message is not a list that starts with
+    // a string or null, a string, a string and a list. Elements after the fourth are ignored.
+    static std::optional<MLTInvokedUrlCommand> commandFromJson(Value message);
+    static std::optional<MLTInvokedUrlCommand> initFromJson(Value message);
+
+    MLTInvokedUrlCommand(List arguments, std::optional<std::string> callbackId,
+                         std::string className, std::string methodName);
+
+    // The argument at the index, or withDefault when there is none, when it is the null
+    // marker, or when andClass is given and the argument is of another kind. Asking for
+    // Double also accepts an integer: the page's numbers do not tell 2 from 2.0.
+    std::optional<Value> argumentAtIndex(std::size_t index,
+                                         std::optional<Value> withDefault = std::nullopt,
+                                         std::optional<Value::Kind> andClass = std::nullopt) const;
+
+    const std::optional<std::string>& callbackId() const { return callbackId_; }
+    const std::string& className() const { return className_; }
+    const std::string& methodName() const { return methodName_; }
+    const List& arguments() const { return arguments_; }
+
+  private:
+    void massageArguments();
+
+    std::optional<std::string> callbackId_;
+    std::string className_;
+    std::string methodName_;
+    List arguments_;
+};
+
+}  // namespace marlet

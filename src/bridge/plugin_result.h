@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "foundation/value.h"
+
+namespace marlet {
+
+enum class CommandStatus : std::int32_t {
+    NoResult = 0,
+    Ok = 1,
+    ClassNotFound = 2,
+    IllegalAccess = 3,
+    InstantiationError = 4,
+    MalformedUrl = 5,
+    IoError = 6,
+    InvalidAction = 7,
+    JsonError = 8,
+    Error = 9,
+};
+
+// A plugin's answer to one command: a status, an optional message for the page and whether
+// the page keeps the callback for further results.
+class MLTPluginResult {
+  public:
+    // The text of a status ("OK", "IO error" ...); empty for a code outside the table.
+    static std::string_view statusText(CommandStatus status);
+
+    static MLTPluginResult resultWithStatus(CommandStatus status);
+    static MLTPluginResult resultWithStatusMessageAsString(CommandStatus status,
+                                                           std::optional<std::string> message);
+    static MLTPluginResult resultWithStatusMessageAsArray(CommandStatus status, List message);
+    static MLTPluginResult resultWithStatusMessageAsInt(CommandStatus status, std::int32_t message);
+    static MLTPluginResult resultWithStatusMessageAsNSInteger(CommandStatus status,
+                                                              std::int64_t message);
+    static MLTPluginResult resultWithStatusMessageAsNSUInteger(CommandStatus status,
+                                                               std::uint64_t message);
+    static MLTPluginResult resultWithStatusMessageAsDouble(CommandStatus status, double message);
+    static MLTPluginResult resultWithStatusMessageAsBool(CommandStatus status, bool message);
+    static MLTPluginResult resultWithStatusMessageAsDictionary(CommandStatus status,
+                                                               Dictionary message);
+    // {"MLTType": "ArrayBuffer", "data": base64 of the bytes}
+    static MLTPluginResult resultWithStatusMessageAsArrayBuffer(CommandStatus status,
+                                                                const Bytes& message);
+    // {"MLTType": "MultiPart", "messages": the list, each top-level Bytes as a binary wrapper}
+    static MLTPluginResult resultWithStatusMessageAsMultipart(CommandStatus status, List messages);
+    // {"code": errorCode}
+    static MLTPluginResult resultWithStatusMessageToErrorObject(CommandStatus status,
+                                                                std::int32_t errorCode);
+
+    // Process-wide; nothing reads it, results do not depend on it.
+    static void setVerbose(bool verbose);
+    static bool isVerbose();
+
+    // NoResult, no message.
+    MLTPluginResult();
+    MLTPluginResult(CommandStatus status, std::optional<Value> message);
+
+    CommandStatus status() const { return status_; }
+    const std::optional<Value>& message() const { return message_; }
+    bool keepCallback() const { return keepCallback_; }
+    void setKeepCallback(bool keepCallback) { keepCallback_ = keepCallback; }
+    void setKeepCallbackAsBool(bool keepCallback) { setKeepCallback(keepCallback); }
+    // Kept alive as long as the result; never sent to the page.
+    const std::shared_ptr<void>& associatedObject() const { return associatedObject_; }
+    void setAssociatedObject(std::shared_ptr<void> object) {
+        associatedObject_ = std::move(object);
+    }
+
+    // The JSON text of the message (null when there is none), also a bare string, number,
+    // true, false or null. nullopt, with the list writer's log line, when the message has no
+    // JSON form (bytes outside a wrapper, non-finite numbers).
+    std::optional<std::string> argumentsAsJSON() const;
+
+  private:
+    CommandStatus status_;
+    std::optional<Value> message_;
+    bool keepCallback_ = false;
+    std::shared_ptr<void> associatedObject_;
+};
+
+}  // namespace marlet

@@ -1,0 +1,138 @@
+#include "bridge/invoked_url_command.h"
+
+#include <gtest/gtest.h>
+
+#include "foundation/json.h"
+#include "support/log_capture.h"
+
+namespace marlet {
+namespace {
+
+using testing::LogCapture;
+
+Value json(std::string_view text) {
+    auto value = readJson(text);
+    EXPECT_TRUE(value.ok()) << text;
+    return value.ok() ? std::move(*value) : Value();
+}
+
+std::optional<MLTInvokedUrlCommand> command(std::string_view text) {
+    return MLTInvokedUrlCommand::commandFromJson(json(text));
+}
+
+TEST(InvokedUrlCommandTest, ReadsTheFourPositions) {
+    auto cmd = command(R"(["File123", "File", "readAsText", ["a.txt", 0, null]])");
+    ASSERT_TRUE(cmd);
+    EXPECT_EQ(cmd->callbackId(), "File123");
+    EXPECT_EQ(cmd->className(), "File");
+    EXPECT_EQ(cmd->methodName(), "readAsText");
+    EXPECT_EQ(Value(cmd->arguments()), Value(List{"a.txt", 0, null}));
+}
+
+TEST(InvokedUrlCommandTest, NullCallbackIdBecomesNone) {
+    auto cmd = command(R"([null, "Device", "getDeviceInfo", []])");
+    ASSERT_TRUE(cmd);
+    EXPECT_FALSE(cmd->callbackId().has_value());
+}
+
+TEST(InvokedUrlCommandTest, RejectsUnreadableMessagesWithOneLogLine) {
+    const char* messages[] = {
+        R"({"callbackId": "x"})",
+        R"("just text")",
+        R"([])",
+        R"(["id", "Svc", "act"])",
+        R"([1, "Svc", "act", []])",
+        R"(["id", null, "act", []])",
+        R"(["id", "Svc", 7, []])",
+        R"(["id", "Svc", "act", {"0": 1}])",
+        R"(["id", "Svc", "act", "args"])",
+    };
+    for (const char* text : messages) {
+        LogCapture log;
+        EXPECT_FALSE(command(text)) << text;
+        const auto lines = log.lines();
+        ASSERT_EQ(lines.size(), 1u) << text;
+        EXPECT_EQ(lines[0], std::string("Invalid command message: ") + *writeJson(json(text)));
+    }
+}
+
+TEST(InvokedUrlCommandTest, LongRejectedMessagesAreCutAtACharacterBoundary) {
+    LogCapture log;
+    // After '["x' every 'é' (two bytes) starts at an odd offset, so a cut at an even byte
+    // count falls inside one.
+    std::string text = "[\"x";
+    for (int i = 0; i < 300; ++i) text += "\xC3\xA9";
+    text += "\"]";
+    EXPECT_FALSE(command(text));
+    ASSERT_EQ(log.lines().size(), 1u);
+    const std::string line = log.lines()[0];
+    ASSERT_GT(line.size(), 4u);
+    EXPECT_LT(line.size(), 260u);
+    EXPECT_EQ(line.substr(line.size() - 3), "...");
+    EXPECT_EQ(line.substr(line.size() - 5, 2), "\xC3\xA9");
+}
+
+TEST(InvokedUrlCommandTest, BinaryWrappersAtTheTopLevelBecomeBytes) {
+    auto cmd = command(R"(["id", "S", "a", [
+        "before",
+        {"MLTType": "ArrayBuffer", "data": "AAEC"},
+        {"MLTType": "ArrayBuffer", "data": ""},
+        "after"]])");
+    ASSERT_TRUE(cmd);
+    EXPECT_EQ(Value(cmd->arguments()), Value(List{"before", Bytes{0, 1, 2}, Bytes{}, "after"}));
+}
+
+TEST(InvokedUrlCommandTest, WhatIsNotAUsableWrapperStaysADictionary) {
+    const char* arguments[] = {
+        R"({"MLTType": "ArrayBuffer"})",
+        R"({"MLTType": "Blob", "data": "AAEC"})",
+        R"({"MLTType": ["ArrayBuffer"], "data": "AAEC"})",
+        R"({"MLTType": "ArrayBuffer", "data": "not base64!"})",
+        R"({"MLTType": "ArrayBuffer", "data": 12})",
+    };
+    for (const char* argument : arguments) {
+        auto cmd = command(std::string(R"(["id", "S", "a", [)") + argument + "]]");
+        ASSERT_TRUE(cmd);
+        EXPECT_EQ(cmd->arguments()[0], json(argument)) << argument;
+    }
+    auto nested = command(R"(["id", "S", "a", [[{"MLTType": "ArrayBuffer", "data": "AAEC"}]]])");
+    ASSERT_TRUE(nested);
+    EXPECT_TRUE(nested->arguments()[0].asList()[0].isDictionary());
+}
+
+TEST(InvokedUrlCommandTest, PluginsBuildCommandsThemselves) {
+    MLTInvokedUrlCommand cmd(List{Dictionary{{"MLTType", "ArrayBuffer"}, {"data", "AA=="}}},
+                             std::nullopt, "File", "write");
+    EXPECT_EQ(cmd.arguments()[0], Value(Bytes{0}));
+    EXPECT_EQ(cmd.methodName(), "write");
+}
+
+TEST(InvokedUrlCommandTest, ArgumentAtIndex) {
+    MLTInvokedUrlCommand cmd(List{"text", null, 5, 2.5, true}, "id", "S", "a");
+    struct Case {
+        std::size_t index;
+        std::optional<Value> fallback;
+        std::optional<Value::Kind> kind;
+        std::optional<Value> expected;
+    };
+    const Case cases[] = {
+        {0, std::nullopt, std::nullopt, Value("text")},
+        {0, Value("d"), Value::Kind::String, Value("text")},
+        {5, Value("d"), std::nullopt, Value("d")},       // index equal to the count
+        {99, std::nullopt, std::nullopt, std::nullopt},  // no default: none
+        {1, Value("d"), std::nullopt, Value("d")},       // the null marker
+        {1, std::nullopt, std::nullopt, std::nullopt},
+        {2, Value("d"), Value::Kind::String, Value("d")},  // a number, string asked
+        {2, Value(0), Value::Kind::Integer, Value(5)},
+        {2, Value(0.0), Value::Kind::Double, Value(5)},  // an integer is a double too
+        {3, Value(0), Value::Kind::Integer, Value(0)},   // but not the other way round
+        {4, Value(0), Value::Kind::Integer, Value(0)},   // a boolean is not a number
+        {4, Value(false), Value::Kind::Bool, Value(true)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cmd.argumentAtIndex(c.index, c.fallback, c.kind), c.expected) << c.index;
+    }
+}
+
+}  // namespace
+}  // namespace marlet

@@ -1,0 +1,136 @@
+#include "bridge/plugin_result.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "support/log_capture.h"
+
+namespace marlet {
+namespace {
+
+using testing::LogCapture;
+using R = MLTPluginResult;
+
+TEST(PluginResultTest, StatusTexts) {
+    const std::pair<CommandStatus, std::string_view> table[] = {
+        {CommandStatus::NoResult, "No result"},
+        {CommandStatus::Ok, "OK"},
+        {CommandStatus::ClassNotFound, "Class not found"},
+        {CommandStatus::IllegalAccess, "Illegal access"},
+        {CommandStatus::InstantiationError, "Instantiation error"},
+        {CommandStatus::MalformedUrl, "Malformed url"},
+        {CommandStatus::IoError, "IO error"},
+        {CommandStatus::InvalidAction, "Invalid action"},
+        {CommandStatus::JsonError, "JSON error"},
+        {CommandStatus::Error, "Error"},
+    };
+    std::int32_t code = 0;
+    for (const auto& [status, text] : table) {
+        EXPECT_EQ(static_cast<std::int32_t>(status), code++);
+        EXPECT_EQ(R::statusText(status), text);
+    }
+    EXPECT_EQ(R::statusText(static_cast<CommandStatus>(10)), "");
+    EXPECT_EQ(R::statusText(static_cast<CommandStatus>(-1)), "");
+}
+
+TEST(PluginResultTest, JsonTextOfEachConstructor) {
+    const auto ok = CommandStatus::Ok;
+    struct Case {
+        MLTPluginResult result;
+        const char* json;
+    };
+    const Case cases[] = {
+        {R::resultWithStatus(ok), "null"},
+        {R(), "null"},
+        {R::resultWithStatusMessageAsString(ok, "say \"hi\"\nbye"), R"("say \"hi\"\nbye")"},
+        {R::resultWithStatusMessageAsString(ok, std::nullopt), "null"},
+        {R::resultWithStatusMessageAsArray(ok, List{1, "a", null}), R"([1,"a",null])"},
+        {R::resultWithStatusMessageAsInt(ok, -1), "-1"},
+        {R::resultWithStatusMessageAsNSInteger(ok, std::numeric_limits<std::int64_t>::min()),
+         "-9223372036854775808"},
+        {R::resultWithStatusMessageAsNSUInteger(ok, std::numeric_limits<std::uint64_t>::max()),
+         "18446744073709551615"},
+        {R::resultWithStatusMessageAsDouble(ok, 0.5), "0.5"},
+        {R::resultWithStatusMessageAsBool(ok, true), "true"},
+        {R::resultWithStatusMessageAsBool(ok, false), "false"},
+        {R::resultWithStatusMessageAsDictionary(ok, Dictionary{{"a", 1}}), R"({"a":1})"},
+        {R::resultWithStatusMessageAsArrayBuffer(ok, Bytes{0, 1, 2}),
+         R"({"MLTType":"ArrayBuffer","data":"AAEC"})"},
+        {R::resultWithStatusMessageAsArrayBuffer(ok, Bytes{}),
+         R"({"MLTType":"ArrayBuffer","data":""})"},
+        {R::resultWithStatusMessageAsMultipart(ok, List{"text", Bytes{0, 1, 2}}),
+         R"({"MLTType":"MultiPart","messages":["text",{"MLTType":"ArrayBuffer","data":"AAEC"}]})"},
+        {R::resultWithStatusMessageToErrorObject(CommandStatus::IoError, 1), R"({"code":1})"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.result.argumentsAsJSON(), c.json);
+        EXPECT_FALSE(c.result.keepCallback());
+    }
+}
+
+TEST(PluginResultTest, StatusAndMessageAreKept) {
+    auto none = R::resultWithStatus(CommandStatus::Ok);
+    EXPECT_EQ(none.status(), CommandStatus::Ok);
+    EXPECT_FALSE(none.message().has_value());
+    EXPECT_EQ(R().status(), CommandStatus::NoResult);
+
+    // A multipart wrapper converts only the top level of its parts.
+    auto multipart =
+        R::resultWithStatusMessageAsMultipart(CommandStatus::Ok, List{List{Bytes{1}}, Bytes{2}});
+    const Value& messages = *multipart.message()->asDictionary().find("messages");
+    EXPECT_EQ(messages.asList()[0], Value(List{Bytes{1}}));
+    EXPECT_TRUE(messages.asList()[1].isDictionary());
+}
+
+TEST(PluginResultTest, MessagesWithoutJsonFormGiveNoneAndTheListWritersLine) {
+    struct Case {
+        MLTPluginResult result;
+        const char* line;
+    };
+    const Case cases[] = {
+        {R(CommandStatus::Ok, Value(Bytes{1})),
+         "NSArray JSONString error: Invalid type in JSON write (bytes)"},
+        {R::resultWithStatusMessageAsDouble(CommandStatus::Ok,
+                                            std::numeric_limits<double>::infinity()),
+         "NSArray JSONString error: Invalid number value (infinite) in JSON write"},
+        {R::resultWithStatusMessageAsDouble(CommandStatus::Ok,
+                                            std::numeric_limits<double>::quiet_NaN()),
+         "NSArray JSONString error: Invalid number value (NaN) in JSON write"},
+        // Bytes nested in a multipart part are not converted.
+        {R::resultWithStatusMessageAsMultipart(CommandStatus::Ok, List{List{Bytes{1}}}),
+         "NSArray JSONString error: Invalid type in JSON write (bytes)"},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        EXPECT_EQ(c.result.argumentsAsJSON(), std::nullopt);
+        EXPECT_EQ(log.lines(), std::vector<std::string>{c.line});
+    }
+}
+
+TEST(PluginResultTest, KeepCallbackAndAssociatedObject) {
+    auto result = R::resultWithStatus(CommandStatus::Ok);
+    result.setKeepCallbackAsBool(true);
+    EXPECT_TRUE(result.keepCallback());
+    result.setKeepCallback(false);
+    EXPECT_FALSE(result.keepCallback());
+
+    auto object = std::make_shared<int>(7);
+    std::weak_ptr<int> watch = object;
+    result.setAssociatedObject(std::move(object));
+    EXPECT_FALSE(watch.expired());
+    EXPECT_EQ(result.argumentsAsJSON(), "null");
+    result = R();
+    EXPECT_TRUE(watch.expired());
+}
+
+TEST(PluginResultTest, VerboseFlagIsProcessWideAndInert) {
+    EXPECT_FALSE(R::isVerbose());
+    R::setVerbose(true);
+    EXPECT_TRUE(R::isVerbose());
+    EXPECT_EQ(R::resultWithStatusMessageAsInt(CommandStatus::Ok, 3).argumentsAsJSON(), "3");
+    R::setVerbose(false);
+}
+
+}  // namespace
+}  // namespace marlet
