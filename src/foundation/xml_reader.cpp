@@ -57,7 +57,8 @@ class ExpatRun {
     template <typename Call>
     void guarded(Call&& call) {
         // Stopping takes effect after the current token, which may still hold an end event.
-        if (pending_) return;
+        if (pending_)
+            return;
         try {
             call();
         } catch (...) {
@@ -78,6 +79,7 @@ constexpr std::size_t kChunk = 1U << 16;
 
 XmlReadResult readXml(std::string_view text, XmlParserDelegate& delegate) {
     ExpatRun run(delegate);
+    delegate.didStartDocument();
     do {
         const std::size_t size = std::min(text.size(), kChunk);
         const bool last = size == text.size();
@@ -85,6 +87,7 @@ XmlReadResult readXml(std::string_view text, XmlParserDelegate& delegate) {
             return XmlReadResult::ParseError;
         text.remove_prefix(size);
     } while (!text.empty());
+    delegate.didEndDocument();
     return XmlReadResult::Completed;
 }
 
@@ -93,17 +96,25 @@ XmlReadResult readXmlFile(const std::filesystem::path& file, XmlParserDelegate& 
                                                               &std::fclose);
     if (!stream)
         return XmlReadResult::Unreadable;
-    ExpatRun run(delegate);
     auto buffer = std::make_unique<char[]>(kChunk);
+    auto read = [&] { return std::fread(buffer.get(), 1, kChunk, stream.get()); };
+    // A folder opens but fails on the first read: no document has started then.
+    std::size_t size = read();
+    if (std::ferror(stream.get()))
+        return XmlReadResult::Unreadable;
+    ExpatRun run(delegate);
+    delegate.didStartDocument();
     for (;;) {
-        const std::size_t size = std::fread(buffer.get(), 1, kChunk, stream.get());
-        if (std::ferror(stream.get()))
-            return XmlReadResult::Unreadable;
         const bool last = size < kChunk;
         if (!run.feed(buffer.get(), size, last))
             return XmlReadResult::ParseError;
-        if (last)
+        if (last) {
+            delegate.didEndDocument();
             return XmlReadResult::Completed;
+        }
+        size = read();
+        if (std::ferror(stream.get()))
+            return XmlReadResult::Unreadable;
     }
 }
 

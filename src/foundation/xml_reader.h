@@ -25,6 +25,10 @@ class XmlParserDelegate {
   public:
     virtual ~XmlParserDelegate() = default;
 
+    // Before the first event of a document that could be opened.
+    virtual void didStartDocument() {}
+    // After the last event of a document read to its end without an error.
+    virtual void didEndDocument() {}
     virtual void didStartElement(std::string_view name, const XmlAttributes& attributes) = 0;
     virtual void didEndElement(std::string_view /*name*/) {}
     // The reader stops at the first error; line and column count from 1.

@@ -17,6 +17,8 @@ using ::testing::ElementsAre;
 // Writes every event as one line.
 class Recorder : public XmlParserDelegate {
   public:
+    void didStartDocument() override { events.push_back("start document"); }
+    void didEndDocument() override { events.push_back("end document"); }
     void didStartElement(std::string_view name, const XmlAttributes& attributes) override {
         std::string line = "start " + std::string(name);
         for (const char* attribute : {"id", "src"}) {
@@ -46,14 +48,15 @@ TEST(XmlReaderTest, DeliversEventsInDocumentOrder) {
         "<ns:c xmlns:ns='urn:x' id=''/></a>",
         recorder);
     EXPECT_EQ(result, XmlReadResult::Completed);
-    EXPECT_THAT(recorder.events, ElementsAre("start a id=1", "start b src=s&t", "end b",
-                                             "start ns:c id=", "end ns:c", "end a"));
+    EXPECT_THAT(recorder.events,
+                ElementsAre("start document", "start a id=1", "start b src=s&t", "end b",
+                            "start ns:c id=", "end ns:c", "end a", "end document"));
 }
 
 TEST(XmlReaderTest, StopsAtTheFirstErrorAndReportsItsPosition) {
     Recorder recorder;
     EXPECT_EQ(readXml("<a>\n  <b></c>\n</a>", recorder), XmlReadResult::ParseError);
-    EXPECT_THAT(recorder.events, ElementsAre("start a", "start b", "error 2:8"));
+    EXPECT_THAT(recorder.events, ElementsAre("start document", "start a", "start b", "error 2:8"));
 }
 
 TEST(XmlReaderTest, EntityExpansionBombIsRejected) {
@@ -72,7 +75,7 @@ TEST(XmlReaderTest, DelegateExceptionStopsReadingAndPropagates) {
     Recorder recorder;
     recorder.throwOn = "b";
     EXPECT_THROW(readXml("<a><b/><c/></a>", recorder), std::runtime_error);
-    EXPECT_THAT(recorder.events, ElementsAre("start a", "start b"));
+    EXPECT_THAT(recorder.events, ElementsAre("start document", "start a", "start b"));
 }
 
 class XmlReaderFileTest : public ::testing::Test {
@@ -96,8 +99,9 @@ TEST_F(XmlReaderFileTest, ReadsAFileLargerThanOneChunk) {
     std::ofstream(path) << document;
     Recorder recorder;
     EXPECT_EQ(readXmlFile(path, recorder), XmlReadResult::Completed);
-    ASSERT_EQ(recorder.events.size(), 2U * count + 2);
-    EXPECT_EQ(recorder.events[2U * count - 1], "start b id=" + std::to_string(count - 1));
+    ASSERT_EQ(recorder.events.size(), 2U * count + 4);
+    EXPECT_EQ(recorder.events.back(), "end document");
+    EXPECT_EQ(recorder.events[2U * count], "start b id=" + std::to_string(count - 1));
 }
 
 TEST_F(XmlReaderFileTest, MissingFileOrFolderIsUnreadable) {

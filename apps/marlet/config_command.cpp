@@ -1,0 +1,68 @@
+#include "config_command.h"
+
+#include <fmt/core.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "foundation/json.h"
+#include "foundation/value.h"
+#include "foundation/xml_reader.h"
+#include "shell/config_file_path.h"
+#include "shell/config_parser.h"
+#include "shell/configuration_error.h"
+
+namespace marlet {
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: marlet config APP_DIR\n"
+    "\n"
+    "Reads APP_DIR/config.xml and prints its preferences, its plugin table (feature name to\n"
+    "class), the plugins started at launch and the start page (null when none) as JSON.\n";
+
+Value toJson(const MLTConfigParser& parser) {
+    Dictionary preferences;
+    for (const auto& [key, value] : parser.settings()) preferences.set(key, value);
+    Dictionary plugins;
+    for (const auto& [feature, className] : parser.pluginsDict()) plugins.set(feature, className);
+    List startup(parser.startupPluginNames().begin(), parser.startupPluginNames().end());
+    return Dictionary{
+        {"preferences", std::move(preferences)},
+        {"plugins", std::move(plugins)},
+        {"startupPlugins", std::move(startup)},
+        {"startPage", parser.startPage() ? Value(*parser.startPage()) : Value(null)},
+    };
+}
+
+}  // namespace
+
+int runConfigCommand(std::span<const std::string_view> args) {
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        fmt::print("{}", kUsage);
+        return 0;
+    }
+    if (args.size() != 1 || args[0].starts_with("-")) {
+        if (!args.empty() && args[0].starts_with("-")) {
+            fmt::print(stderr, "marlet config: unknown option '{}'\n", args[0]);
+        }
+        fmt::print(stderr, "{}", kUsage);
+        return 2;
+    }
+
+    const auto path = configFilePath(std::string(args[0]), std::nullopt);
+    MLTConfigParser parser;
+    if (readXmlFile(path, parser) == XmlReadResult::Unreadable) {
+        throw ConfigurationError(fmt::format("ERROR: {} could not be read.", path.string()));
+    }
+    const auto json = writePrettyJson(toJson(parser));
+    if (!json) {
+        fmt::print(stderr, "marlet config: {}\n", json.error().message);
+        return 1;
+    }
+    fmt::print("{}\n", *json);
+    return 0;
+}
+
+}  // namespace marlet

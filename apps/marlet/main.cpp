@@ -1,0 +1,74 @@
+// The `marlet` command: one sub-command per entry of the table below.
+#include <fmt/core.h>
+
+#include <cstdio>
+#include <exception>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "config_command.h"
+#include "shell/configuration_error.h"
+
+namespace {
+
+struct Command {
+    std::string_view name;
+    std::string_view arguments;
+    std::string_view help;
+    int (*run)(std::span<const std::string_view> args);
+};
+
+constexpr Command kCommands[] = {
+    {"config", "APP_DIR", "print what APP_DIR/config.xml configures, as JSON",
+     &marlet::runConfigCommand},
+};
+
+constexpr int kUsageError = 2;
+
+void printUsage(std::FILE* out) {
+    fmt::print(out, "usage: marlet COMMAND [ARGUMENTS]\n\ncommands:\n");
+    for (const auto& command : kCommands) {
+        fmt::print(out, "  {:<22} {}\n", fmt::format("{} {}", command.name, command.arguments),
+                   command.help);
+    }
+    fmt::print(out, "\n'marlet COMMAND --help' describes one command.\n");
+}
+
+const Command* findCommand(std::string_view name) {
+    for (const auto& command : kCommands) {
+        if (command.name == name)
+            return &command;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        printUsage(stderr);
+        return kUsageError;
+    }
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        printUsage(stdout);
+        return 0;
+    }
+    const Command* command = findCommand(args[0]);
+    if (command == nullptr) {
+        fmt::print(stderr, "marlet: unknown {} '{}'\n",
+                   args[0].starts_with("-") ? "option" : "command", args[0]);
+        printUsage(stderr);
+        return kUsageError;
+    }
+    // Configuration errors end the program with their message alone, never an abort trace.
+    try {
+        return command->run(std::span(args).subspan(1));
+    } catch (const marlet::ConfigurationError& error) {
+        fmt::print(stderr, "{}\n", error.what());
+    } catch (const std::exception& error) {
+        fmt::print(stderr, "marlet {}: {}\n", command->name, error.what());
+    }
+    return 1;
+}
