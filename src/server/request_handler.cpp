@@ -1,0 +1,173 @@
+#include "server/request_handler.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "foundation/mime_types.h"
+#include "server/byte_range.h"
+#include "server/directory_listing.h"
+#include "server/server_log.h"
+
+namespace marlet {
+namespace {
+
+constexpr const char* kServerName = "Tazel";
+constexpr const char* kHtmlType = "text/html; charset=utf-8";
+
+std::optional<std::string_view> header(MHD_Connection* connection, const char* name) {
+    const char* value = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    return std::string_view(value);
+}
+
+void add(MHD_Response* response, const char* name, const std::string& value) {
+    MHD_add_response_header(response, name, value.c_str());
+}
+
+MHD_Response* errorPage(unsigned status) {
+    const char* reason = MHD_get_reason_phrase_for(status);
+    const std::string page = fmt::format(
+        "<!DOCTYPE html>\n<html><head><title>{0} {1}</title></head>"
+        "<body><h1>{0} {1}</h1></body></html>\n",
+        status, reason);
+    auto* response = MHD_create_response_from_buffer(page.size(), const_cast<char*>(page.data()),
+                                                     MHD_RESPMEM_MUST_COPY);
+    if (response != nullptr) {
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, kHtmlType);
+    }
+    return response;
+}
+
+void addCacheControl(MHD_Response* response) {
+    add(response, MHD_HTTP_HEADER_CACHE_CONTROL,
+        fmt::format("max-age={}, public", RequestHandler::kCacheAgeSeconds));
+}
+
+}  // namespace
+
+RequestHandler::RequestHandler(RootPolicy roots, std::uint16_t port)
+    : roots_(std::move(roots)),
+      hostCheck_(port),
+      origin_(fmt::format("http://localhost:{}", port)) {}
+
+MHD_Result RequestHandler::answer(MHD_Connection* connection, const char* url,
+                                  const char* method) const {
+    const std::string_view verb(method);
+    unsigned status = 0;
+    if (!hostCheck_.allows(header(connection, MHD_HTTP_HEADER_HOST))) {
+        status = respondWithError(connection, MHD_HTTP_MISDIRECTED_REQUEST);
+    } else if (verb == MHD_HTTP_METHOD_GET || verb == MHD_HTTP_METHOD_HEAD) {
+        status = respond(connection, url);
+    } else {
+        status = respondWithError(connection, MHD_HTTP_METHOD_NOT_ALLOWED);
+    }
+    ServerLog::write(ServerLogLevel::Debug, "{} {} {}", verb, url, status);
+    return status == 0 ? MHD_NO : MHD_YES;
+}
+
+// HEAD is answered like GET; the library leaves the body out.
+unsigned RequestHandler::respond(MHD_Connection* connection, const char* url) const {
+    const auto resolution = roots_.resolve(url);
+    if (resolution.outcome == RootPolicy::Outcome::BadRequest) {
+        return respondWithError(connection, MHD_HTTP_BAD_REQUEST);
+    }
+    if (resolution.outcome == RootPolicy::Outcome::NotFound) {
+        return respondWithError(connection, MHD_HTTP_NOT_FOUND);
+    }
+    // Non-blocking so that a FIFO inside a root cannot hold a server thread at open().
+    const int fd =
+        ::open(resolution.filePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        return respondWithError(connection,
+                                errno == EACCES ? MHD_HTTP_FORBIDDEN : MHD_HTTP_NOT_FOUND);
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        return respondWithFile(connection, fd, static_cast<std::uint64_t>(info.st_size),
+                               resolution);
+    }
+    ::close(fd);
+    if (S_ISDIR(info.st_mode)) {
+        return respondWithListing(connection, resolution);
+    }
+    return respondWithError(connection, MHD_HTTP_NOT_FOUND);
+}
+
+unsigned RequestHandler::respondWithFile(MHD_Connection* connection, int fd, std::uint64_t size,
+                                         const RootPolicy::Resolution& resolution) const {
+    const auto range = ByteRange::select(header(connection, MHD_HTTP_HEADER_RANGE), size);
+    MHD_Response* response = nullptr;
+    unsigned status = MHD_HTTP_OK;
+    if (range.kind == ByteRange::Kind::Unsatisfiable) {
+        ::close(fd);
+        status = MHD_HTTP_RANGE_NOT_SATISFIABLE;
+        response = errorPage(status);
+        if (response == nullptr) {
+            return 0;
+        }
+    } else {
+        // The response owns the descriptor from here on, even when it cannot be made.
+        response = MHD_create_response_from_fd_at_offset64(range.length, fd, range.first);
+        if (response == nullptr) {
+            ::close(fd);
+            return respondWithError(connection, MHD_HTTP_INTERNAL_SERVER_ERROR);
+        }
+        if (range.kind == ByteRange::Kind::Partial) {
+            status = MHD_HTTP_PARTIAL_CONTENT;
+        }
+        add(response, MHD_HTTP_HEADER_CONTENT_TYPE,
+            std::string(MimeTypes::system().forPath(resolution.requestPath)));
+        addCacheControl(response);
+    }
+    if (range.kind != ByteRange::Kind::Whole) {
+        add(response, MHD_HTTP_HEADER_CONTENT_RANGE, range.contentRange(size));
+    }
+    add(response, MHD_HTTP_HEADER_ACCEPT_RANGES, "bytes");
+    return queue(connection, status, response);
+}
+
+unsigned RequestHandler::respondWithListing(MHD_Connection* connection,
+                                            const RootPolicy::Resolution& resolution) const {
+    auto page = DirectoryListing::html(resolution.filePath, resolution.requestPath);
+    if (!page) {
+        return respondWithError(connection, MHD_HTTP_FORBIDDEN);
+    }
+    auto* response =
+        MHD_create_response_from_buffer(page->size(), page->data(), MHD_RESPMEM_MUST_COPY);
+    if (response == nullptr) {
+        return 0;
+    }
+    add(response, MHD_HTTP_HEADER_CONTENT_TYPE, kHtmlType);
+    addCacheControl(response);
+    return queue(connection, MHD_HTTP_OK, response);
+}
+
+unsigned RequestHandler::respondWithError(MHD_Connection* connection, unsigned status) const {
+    auto* response = errorPage(status);
+    if (response != nullptr && status == MHD_HTTP_METHOD_NOT_ALLOWED) {
+        add(response, MHD_HTTP_HEADER_ALLOW, "GET, HEAD");
+    }
+    return queue(connection, status, response);
+}
+
+unsigned RequestHandler::queue(MHD_Connection* connection, unsigned status,
+                               MHD_Response* response) const {
+    if (response == nullptr) {
+        return 0;
+    }
+    MHD_add_response_header(response, MHD_HTTP_HEADER_SERVER, kServerName);
+    add(response, MHD_HTTP_HEADER_ACCESS_CONTROL_ALLOW_ORIGIN, origin_);
+    const MHD_Result queued = MHD_queue_response(connection, status, response);
+    MHD_destroy_response(response);
+    return queued == MHD_YES ? status : 0;
+}
+
+}  // namespace marlet
