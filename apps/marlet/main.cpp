@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config_command.h"
+#include "serve_command.h"
 #include "shell/configuration_error.h"
 
 namespace {
@@ -22,6 +23,8 @@ struct Command {
 constexpr Command kCommands[] = {
     {"config", "APP_DIR", "print what APP_DIR/config.xml configures, as JSON",
      &marlet::runConfigCommand},
+    {"serve", "--root DIR ...", "serve the files below each DIR over loopback HTTP",
+     &marlet::runServeCommand},
 };
 
 constexpr int kUsageError = 2;
