@@ -1,0 +1,85 @@
+#include "bridge/plugin.h"
+
+#include "bridge/command_delegate.h"
+#include "bridge/framework_notifications.h"
+#include "platform/application.h"
+#include "platform/application_notifications.h"
+#include "webview/web_view_engine_protocol.h"
+
+namespace marlet {
+
+MLTPlugin::MLTPlugin(const Platform& platform,
+                     std::weak_ptr<MLTWebViewEngineProtocol> webViewEngine)
+    : platform_(platform) {
+    NotificationCenter& center = platform_.notificationCenter;
+    observers_.push_back(center.addObserver(UIApplicationWillTerminateNotification, nullptr,
+                                            [this](const Notification&) { onAppTerminate(); }));
+    observers_.push_back(center.addObserver(UIApplicationDidReceiveMemoryWarningNotification,
+                                            nullptr,
+                                            [this](const Notification&) { onMemoryWarning(); }));
+    observers_.push_back(center.addObserver(
+        MLTPluginHandleOpenURLNotification, nullptr,
+        [this](const Notification& notification) { handleOpenURL(notification); }));
+    observers_.push_back(
+        center.addObserver(MLTPluginHandleOpenURLWithAppSourceAndAnnotationNotification, nullptr,
+                           [this](const Notification& notification) {
+                               handleOpenURLWithApplicationSourceAndAnnotation(notification);
+                           }));
+    // The engine's web view may be replaced, so the sender is checked at delivery.
+    observers_.push_back(center.addObserver(MLTPluginResetNotification, nullptr,
+                                            [this](const Notification& notification) {
+                                                auto view = webView();
+                                                if (view && notification.sender == view.get()) {
+                                                    onReset();
+                                                }
+                                            }));
+    webViewEngine_ = std::move(webViewEngine);
+}
+
+MLTPlugin::~MLTPlugin() = default;
+
+void MLTPlugin::dispose() {
+    viewController_.reset();
+    commandDelegate_.reset();
+}
+
+bool MLTPlugin::hasAction(std::string_view action) const {
+    return actionTable().find(action) != nullptr;
+}
+
+bool MLTPlugin::callAction(std::string_view action, const MLTInvokedUrlCommand& command) {
+    const MLTActionTable::Action* found = actionTable().find(action);
+    if (found == nullptr) {
+        return false;
+    }
+    (*found)(*this, command);
+    return true;
+}
+
+void MLTPlugin::runInBackground(std::function<void()> work) {
+    auto delegate = commandDelegate();
+    if (!delegate) {
+        return;
+    }
+    delegate->runInBackground([plugin = weak_from_this(), work = std::move(work)] {
+        if (auto alive = plugin.lock()) {
+            work();
+        }
+    });
+}
+
+std::shared_ptr<View> MLTPlugin::webView() const {
+    auto engine = webViewEngine();
+    return engine ? engine->engineWebView() : nullptr;
+}
+
+std::shared_ptr<ApplicationDelegate> MLTPlugin::appDelegate() const {
+    return platform_.application.delegate();
+}
+
+const MLTActionTable& MLTPlugin::actionTable() const {
+    static const MLTActionTable none;
+    return none;
+}
+
+}  // namespace marlet

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <memory>
+
+namespace marlet {
+
+class ApplicationDelegate;
+
+// The running application. Its state changes are posted on the platform's notification center
+// under the names in application_notifications.h.
+class Application {
+  public:
+    virtual ~Application() = default;
+
+    virtual std::shared_ptr<ApplicationDelegate> delegate() const = 0;
+};
+
+}  // namespace marlet

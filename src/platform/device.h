@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace marlet {
+
+// The device the application runs on.
+class Device {
+  public:
+    virtual ~Device() = default;
+
+    // The operating system's version, e.g. "12.4".
+    virtual std::string systemVersion() const = 0;
+    // The kind of device, e.g. "iPhone".
+    virtual std::string model() const = 0;
+    // The hardware model identifier ("hw.machine"), e.g. "iPhone10,4".
+    virtual std::string machineName() const = 0;
+    // Nullopt when the device does not offer a vendor identifier.
+    virtual std::optional<std::string> identifierForVendor() const = 0;
+    // Nullopt when the device does not offer the multitasking query.
+    virtual std::optional<bool> isMultitaskingSupported() const = 0;
+};
+
+}  // namespace marlet

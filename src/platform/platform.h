@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/sandbox_folders.h"
+
+namespace marlet {
+
+class Application;
+class BackgroundQueue;
+class Bundle;
+class Device;
+class MainLoop;
+class NotificationCenter;
+class Pasteboard;
+class StoreReview;
+class UserDefaults;
+class ViewFactory;
+
+// Everything the application reaches of the device, handed to the application delegate and
+// from there to the view controller and the plugins. A platform implementation (the simulated
+// one, the desktop one) owns the objects and outlives every user of this context.
+struct Platform {
+    MainLoop& mainLoop;
+    BackgroundQueue& backgroundQueue;
+    // Where the application's and the framework's notifications are posted.
+    NotificationCenter& notificationCenter;
+    Application& application;
+    ViewFactory& views;
+    Device& device;
+    Pasteboard& generalPasteboard;
+    StoreReview& storeReview;
+    Bundle& mainBundle;
+    UserDefaults& standardUserDefaults;
+    SandboxFolders folders;
+};
+
+}  // namespace marlet

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <chrono>
+
+#include "foundation/url.h"
+
+namespace marlet {
+
+// A request to load a URL.
+struct UrlRequest {
+    // The platform's cache policies, with its numbering.
+    enum class CachePolicy {
+        UseProtocolCachePolicy = 0,
+        ReloadIgnoringLocalCacheData = 1,
+        ReturnCacheDataElseLoad = 2,
+        ReturnCacheDataDontLoad = 3,
+    };
+    using Seconds = std::chrono::duration<double>;
+
+    explicit UrlRequest(Url url_, CachePolicy cachePolicy_ = CachePolicy::UseProtocolCachePolicy,
+                        Seconds timeoutInterval_ = Seconds(60))
+        : url(std::move(url_)), cachePolicy(cachePolicy_), timeoutInterval(timeoutInterval_) {}
+
+    Url url;
+    CachePolicy cachePolicy;
+    Seconds timeoutInterval;
+};
+
+}  // namespace marlet

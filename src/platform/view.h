@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/color.h"
+#include "platform/geometry.h"
+
+namespace marlet {
+
+// How a view follows its parent's size changes (the platform's mask bits).
+enum AutoresizingMask : std::uint32_t {
+    kAutoresizingNone = 0,
+    kAutoresizingFlexibleLeftMargin = 1,
+    kAutoresizingFlexibleWidth = 2,
+    kAutoresizingFlexibleRightMargin = 4,
+    kAutoresizingFlexibleTopMargin = 8,
+    kAutoresizingFlexibleHeight = 16,
+    kAutoresizingFlexibleBottomMargin = 32,
+};
+
+// A rectangle on screen that holds subviews. Parents own their subviews.
+class View {
+  public:
+    virtual ~View() = default;
+
+    virtual Rect frame() const = 0;
+    virtual void setFrame(const Rect& frame) = 0;
+    Rect bounds() const { return frame().bounds(); }
+
+    // None: transparent, the platform's default.
+    virtual std::optional<Color> backgroundColor() const = 0;
+    virtual void setBackgroundColor(std::optional<Color> color) = 0;
+
+    virtual std::uint32_t autoresizingMask() const = 0;
+    virtual void setAutoresizingMask(std::uint32_t mask) = 0;
+
+    // Front-most last.
+    virtual std::vector<std::shared_ptr<View>> subviews() const = 0;
+    // Adds the view in front of the others.
+    virtual void addSubview(std::shared_ptr<View> view) = 0;
+    // Moves a subview behind its siblings; other views are ignored.
+    virtual void sendSubviewToBack(const View& view) = 0;
+};
+
+}  // namespace marlet

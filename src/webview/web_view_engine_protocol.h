@@ -1,0 +1,56 @@
+#pragma once
+
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "foundation/url.h"
+#include "foundation/value.h"
+#include "platform/url_request.h"
+
+namespace marlet {
+
+class View;
+
+// Identifies one navigation that a load started.
+using NavigationId = std::uint64_t;
+
+// What the view controller, the command queue and the command delegate need of a web view
+// engine. Engines are made by name through the class registry (initWithFrame:) and may also be
+// plugins (MLTPlugin).
+class MLTWebViewEngineProtocol {
+  public:
+    // The statement's value, or the error the page raised; called on the main thread, in a
+    // later turn than the evaluateJavaScript call.
+    using EvaluationCompletion =
+        std::function<void(std::optional<Value> result, std::optional<std::string> error)>;
+    // Keys as in kMLTWebViewEngine* below; a value of the wrong kind is ignored.
+    using Info = std::map<std::string, std::any, std::less<>>;
+
+    virtual ~MLTWebViewEngineProtocol() = default;
+
+    virtual std::optional<NavigationId> loadRequest(const UrlRequest& request) = 0;
+    virtual std::optional<NavigationId> loadHTMLString(const std::string& string,
+                                                       const std::optional<Url>& baseURL) = 0;
+    // The completion may be empty.
+    virtual void evaluateJavaScript(const std::string& javaScriptString,
+                                    EvaluationCompletion completionHandler) = 0;
+    // The URL of the page shown.
+    virtual std::optional<Url> URL() const = 0;
+    virtual bool canLoadRequest(const UrlRequest& request) const = 0;
+    virtual void updateWithInfo(const Info& info) = 0;
+    virtual std::shared_ptr<View> engineWebView() const = 0;
+};
+
+inline constexpr char kMLTWebViewEngineScriptMessageHandlers[] =
+    "kMLTWebViewEngineScriptMessageHandlers";
+inline constexpr char kMLTWebViewEngineWKNavigationDelegate[] =
+    "kMLTWebViewEngineWKNavigationDelegate";
+inline constexpr char kMLTWebViewEngineWKUIDelegate[] = "kMLTWebViewEngineWKUIDelegate";
+inline constexpr char kMLTWebViewEngineWebViewPreferences[] = "kMLTWebViewEngineWebViewPreferences";
+
+}  // namespace marlet
