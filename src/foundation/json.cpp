@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -19,88 +21,110 @@ namespace marlet {
 
 namespace {
 
-// SAX handler that builds a Value with an explicit stack of open containers. Refusing to open
-// a container beyond kMaxJsonDepth also bounds the reader's own recursion.
+// SAX handler that builds a Value the way RapidJSON's own Document does: finished values wait on
+// one stack, and a closing bracket moves its elements into a container of the exact size.
+// Refusing to open a container beyond kMaxJsonDepth also bounds the reader's own recursion.
 class ValueBuilder {
   public:
-    bool Null() { return add(Value()); }
-    bool Bool(bool b) { return add(Value(b)); }
-    bool Int(int n) { return add(Value(n)); }
-    bool Uint(unsigned n) { return add(Value(n)); }
-    bool Int64(std::int64_t n) { return add(Value(n)); }
-    bool Uint64(std::uint64_t n) { return add(Value(n)); }
-    bool Double(double d) { return add(Value(d)); }
+    bool Null() { return push(Value()); }
+    bool Bool(bool b) { return push(Value(b)); }
+    bool Int(int n) { return push(Value(n)); }
+    bool Uint(unsigned n) { return push(Value(n)); }
+    bool Int64(std::int64_t n) { return push(Value(n)); }
+    bool Uint64(std::uint64_t n) { return push(Value(n)); }
+    bool Double(double d) { return push(Value(d)); }
     bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }
     bool String(const char* s, rapidjson::SizeType length, bool) {
-        return add(Value(std::string(s, length)));
+        return push(Value(std::string(s, length)));
     }
-    bool Key(const char* s, rapidjson::SizeType length, bool) {
-        frames_.back().key.assign(s, length);
-        return true;
+    // A key waits on the stack just before its value.
+    bool Key(const char* s, rapidjson::SizeType length, bool copy) {
+        return String(s, length, copy);
     }
-    bool StartObject() { return open(Value(Dictionary())); }
-    bool EndObject(rapidjson::SizeType) { return close(); }
-    bool StartArray() { return open(Value(List())); }
-    bool EndArray(rapidjson::SizeType) { return close(); }
+    bool StartObject() { return open(); }
+    bool EndObject(rapidjson::SizeType members) {
+        const auto first = stack_.end() - 2 * static_cast<std::ptrdiff_t>(members);
+        Dictionary dictionary;
+        dictionary.reserve(members);
+        for (auto it = first; it != stack_.end(); it += 2) {
+            dictionary.set(std::move(*it->string()), std::move(it[1]));
+        }
+        return close(first, Value(std::move(dictionary)));
+    }
+    bool StartArray() { return open(); }
+    bool EndArray(rapidjson::SizeType count) {
+        const auto first = stack_.end() - static_cast<std::ptrdiff_t>(count);
+        List list(std::make_move_iterator(first), std::make_move_iterator(stack_.end()));
+        return close(first, Value(std::move(list)));
+    }
 
     bool tooDeep() const { return tooDeep_; }
-    Value take() { return std::move(root_); }
+    Value take() { return std::move(stack_.back()); }
 
   private:
-    struct Frame {
-        Value container;
-        std::string key;
-    };
-
-    bool add(Value value) {
-        if (frames_.empty()) {
-            root_ = std::move(value);
-            return true;
-        }
-        Frame& top = frames_.back();
-        if (List* list = top.container.list()) {
-            list->push_back(std::move(value));
-        } else {
-            top.container.asDictionary().set(std::move(top.key), std::move(value));
-        }
+    bool push(Value value) {
+        stack_.push_back(std::move(value));
         return true;
     }
 
-    bool open(Value container) {
-        if (frames_.size() >= kMaxJsonDepth) {
+    bool open() {
+        if (depth_ >= kMaxJsonDepth) {
             tooDeep_ = true;
             return false;
         }
-        frames_.push_back(Frame{std::move(container), {}});
+        ++depth_;
         return true;
     }
 
-    bool close() {
-        Value done = std::move(frames_.back().container);
-        frames_.pop_back();
-        return add(std::move(done));
+    bool close(std::vector<Value>::iterator first, Value container) {
+        stack_.erase(first, stack_.end());
+        --depth_;
+        return push(std::move(container));
     }
 
-    std::vector<Frame> frames_;
-    Value root_;
+    std::vector<Value> stack_;
+    std::size_t depth_ = 0;
     bool tooDeep_ = false;
 };
+
+constexpr std::size_t kSimdPadding = 16;
 
 bool isJsonWhitespace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// The same rules as the reader's kParseValidateEncodingFlag.
-bool isValidUtf8(std::string_view s) {
+// Offset of the first byte that does not belong to valid UTF-8, if any. Runs of ASCII are
+// skipped eight bytes at a time; RapidJSON's validator judges the rest (overlong forms,
+// surrogates and code points above U+10FFFF are invalid).
+std::optional<std::size_t> invalidUtf8At(std::string_view s) {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080;
     struct Discard {
         void Put(char) {}
     } discard;
-    rapidjson::MemoryStream stream(s.data(), s.size());
-    while (stream.Tell() < s.size()) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        if (s.size() - i >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, s.data() + i, sizeof word);
+            if ((word & kHighBits) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        rapidjson::MemoryStream stream(s.data() + i, s.size() - i);
         if (!rapidjson::UTF8<>::Validate(stream, discard))
-            return false;
+            return i;
+        i += stream.Tell();
     }
-    return true;
+    return std::nullopt;
+}
+
+bool isValidUtf8(std::string_view s) {
+    return !invalidUtf8At(s);
 }
 
 Error readError(std::string_view what, std::size_t offset) {
@@ -215,11 +239,19 @@ Result<std::string> write(const T& value) {
 }  // namespace
 
 Result<Value> readJson(std::string_view text) {
-    rapidjson::MemoryStream stream(text.data(), text.size());
+    // Validating the whole text up front is much faster than RapidJSON's check per character.
+    if (auto bad = invalidUtf8At(text))
+        return readError("Invalid UTF-8 encoding.", *bad);
+
+    // Parsing in place in a copy saves copying every string through the reader's own stack.
+    // The padding keeps the reader's 16-byte SIMD loads inside the buffer.
+    std::string buffer;
+    buffer.reserve(text.size() + kSimdPadding);
+    buffer.append(text).append(kSimdPadding, '\0');
+    rapidjson::InsituStringStream stream(buffer.data());
     rapidjson::Reader reader;
     ValueBuilder builder;
-    constexpr unsigned kFlags =
-        rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag;
+    constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseFullPrecisionFlag;
     rapidjson::ParseResult parsed = reader.Parse<kFlags>(stream, builder);
     if (parsed.IsError()) {
         if (builder.tooDeep()) {

@@ -84,6 +84,14 @@ bool Dictionary::erase(std::string_view key) {
     return true;
 }
 
+void Dictionary::reserve(std::size_t capacity) {
+    if (capacity <= entries_.capacity())
+        return;
+    entries_.reserve(capacity);
+    if (index_)
+        rebuildIndex();
+}
+
 void Dictionary::rebuildIndex() {
     auto index = std::make_unique<Index>();
     index->reserve(entries_.size());

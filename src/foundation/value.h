@@ -53,6 +53,7 @@ class Dictionary {
     void set(std::string key, Value value);
     // Returns whether the key was present.
     bool erase(std::string_view key);
+    void reserve(std::size_t capacity);
 
     std::size_t size() const;
     bool empty() const;

@@ -106,7 +106,7 @@ TEST(JsonReadTest, RejectsInvalidUtf8) {
     for (const auto& text : bad) {
         auto read = readJson(text);
         ASSERT_FALSE(read.ok());
-        EXPECT_EQ(read.error().message.rfind("Invalid encoding in string.", 0), 0u)
+        EXPECT_EQ(read.error().message.rfind("Invalid UTF-8 encoding. (at offset ", 0), 0u)
             << read.error().message;
     }
 }

@@ -1,0 +1,116 @@
+// Decoding command batches into Value beside simdjson's DOM parser on the same text, and
+// writing the JSON of a typical plugin result.
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <simdjson.h>
+
+#include <string>
+
+#include "bridge/invoked_url_command.h"
+#include "bridge/plugin_result.h"
+#include "foundation/json.h"
+
+namespace {
+
+using namespace marlet;
+
+// A batch the page could send: 10,000 command messages (about 1 MiB) mixing the plugins'
+// usual shapes, with strings, numbers, booleans, nested options and binary wrappers.
+const std::string& commandBatch() {
+    static const std::string batch = [] {
+        std::string text = "[";
+        for (int i = 0; i < 10000; ++i) {
+            if (i > 0)
+                text += ',';
+            switch (i % 5) {
+                case 0:
+                    text += fmt::format(
+                        R"(["File{0}","File","readAsText",["cdvfile://localhost/persistent/saves/slot{0}.json","UTF-8",0,{1}]])",
+                        i, 4096 + i);
+                    break;
+                case 1:
+                    text += fmt::format(
+                        R"(["File{0}","File","getFile",["cdvfile://localhost/persistent/","levels/{0}.dat",{{"create":true,"exclusive":false}}]])",
+                        i);
+                    break;
+                case 2:
+                    text += fmt::format(
+                        R"(["File{0}","File","write",["cdvfile://localhost/temporary/chunk{0}",{{"MLTType":"ArrayBuffer","data":"AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8="}},{0},true]])",
+                        i);
+                    break;
+                case 3:
+                    text += fmt::format(
+                        R"(["StatusBar{0}","StatusBar","backgroundColorByHexString",["#1a2b3c",0.75,{0}.5,"caf\u00e9 \u2603"]])",
+                        i);
+                    break;
+                default:
+                    text += fmt::format(R"([null,"Device","getDeviceInfo",[null,false,-{0}]])", i);
+                    break;
+            }
+        }
+        return text + "]";
+    }();
+    return batch;
+}
+
+void decodeToValue(benchmark::State& state) {
+    const std::string& batch = commandBatch();
+    for (auto _ : state) {
+        auto value = readJson(batch);
+        if (!value)
+            state.SkipWithError(value.error().message.c_str());
+        benchmark::DoNotOptimize(value);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(batch.size()));
+}
+BENCHMARK(decodeToValue)->Unit(benchmark::kMicrosecond);
+
+void decodeToCommands(benchmark::State& state) {
+    const std::string& batch = commandBatch();
+    for (auto _ : state) {
+        auto value = readJson(batch);
+        std::size_t commands = 0;
+        for (Value& message : value->asList()) {
+            commands += MLTInvokedUrlCommand::commandFromJson(std::move(message)).has_value();
+        }
+        benchmark::DoNotOptimize(commands);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(batch.size()));
+}
+BENCHMARK(decodeToCommands)->Unit(benchmark::kMicrosecond);
+
+void simdjsonDomParse(benchmark::State& state) {
+    const simdjson::padded_string batch(commandBatch());
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        auto document = parser.parse(batch);
+        if (document.error())
+            state.SkipWithError(simdjson::error_message(document.error()));
+        benchmark::DoNotOptimize(document);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(batch.size()));
+}
+BENCHMARK(simdjsonDomParse)->Unit(benchmark::kMicrosecond);
+
+// What the file service answers for an entry lookup.
+void writePluginResult(benchmark::State& state) {
+    const auto result = MLTPluginResult::resultWithStatusMessageAsDictionary(
+        CommandStatus::Ok, Dictionary{
+                               {"isFile", true},
+                               {"isDirectory", false},
+                               {"name", "slot3.json"},
+                               {"fullPath", "/saves/slot3.json"},
+                               {"filesystemName", "persistent"},
+                               {"nativeURL", "file:///var/mobile/Documents/saves/slot3.json"},
+                           });
+    for (auto _ : state) {
+        auto json = result.argumentsAsJSON();
+        benchmark::DoNotOptimize(json);
+    }
+}
+BENCHMARK(writePluginResult);
+
+}  // namespace
+
+BENCHMARK_MAIN();
