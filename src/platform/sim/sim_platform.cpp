@@ -1,0 +1,115 @@
+#include "platform/sim/sim_platform.h"
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "platform/application_delegate.h"
+#include "platform/application_notifications.h"
+#include "platform/sim/sim_window.h"
+
+namespace marlet {
+
+SandboxFolders SimPlatform::makeSandbox() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "marlet-sim-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::system_error(errno, std::generic_category(), "mkdtemp");
+    }
+    const std::filesystem::path root(pattern);
+    SandboxFolders folders{
+        .bundle = root / "Marlet.app",
+        .dataContainer = root / "data",
+        .documents = root / "data" / "Documents",
+        .library = root / "data" / "Library",
+        .tmp = root / "data" / "tmp",
+    };
+    for (const auto& folder :
+         {folders.bundle, folders.documents, folders.library / "Preferences", folders.tmp}) {
+        std::filesystem::create_directories(folder);
+    }
+    return folders;
+}
+
+SimPlatform::SimPlatform()
+    : folders_(makeSandbox()),
+      bundle_(folders_.bundle.string()),
+      userDefaults_(folders_.library / "Preferences" / "sim.plist"),
+      platform_{
+          .mainLoop = mainLoop_,
+          .backgroundQueue = backgroundQueue_,
+          .notificationCenter = notificationCenter_,
+          .application = application_,
+          .views = views_,
+          .device = device_,
+          .generalPasteboard = pasteboard_,
+          .storeReview = storeReview_,
+          .mainBundle = bundle_,
+          .standardUserDefaults = userDefaults_,
+          .folders = folders_,
+      } {}
+
+SimPlatform::~SimPlatform() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folders_.bundle.parent_path(), ignored);
+}
+
+void SimPlatform::writeBundleFile(std::string_view relativePath, std::string_view contents) {
+    const auto path = folders_.bundle / relativePath;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+    if (!out) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
+}
+
+void SimPlatform::reloadBundle() {
+    bundle_ = Bundle(folders_.bundle.string());
+}
+
+std::shared_ptr<SimWindow> SimPlatform::keyWindow() const {
+    return views_.windows().empty() ? nullptr : views_.windows().front();
+}
+
+bool SimPlatform::launch(std::shared_ptr<ApplicationDelegate> delegate,
+                         const Dictionary& launchOptions) {
+    application_.setDelegate(delegate);
+    return delegate->applicationDidFinishLaunchingWithOptions(launchOptions);
+}
+
+void SimPlatform::enterBackground() {
+    notificationCenter_.post(UIApplicationWillResignActiveNotification);
+    notificationCenter_.post(UIApplicationDidEnterBackgroundNotification);
+}
+
+void SimPlatform::enterForeground() {
+    notificationCenter_.post(UIApplicationWillEnterForegroundNotification);
+    notificationCenter_.post(UIApplicationDidBecomeActiveNotification);
+}
+
+void SimPlatform::terminate() {
+    notificationCenter_.post(UIApplicationWillTerminateNotification);
+}
+
+void SimPlatform::receiveMemoryWarning() {
+    if (auto delegate = application_.delegate()) {
+        delegate->applicationDidReceiveMemoryWarning();
+    }
+    notificationCenter_.post(UIApplicationDidReceiveMemoryWarningNotification);
+    if (auto window = keyWindow()) {
+        if (auto root = window->rootViewController()) {
+            root->didReceiveMemoryWarning();
+        }
+    }
+}
+
+bool SimPlatform::openURL(const std::optional<Url>& url,
+                          const std::optional<std::string>& sourceApplication,
+                          const std::optional<Value>& annotation) {
+    auto delegate = application_.delegate();
+    return delegate && delegate->applicationOpenURL(url, sourceApplication, annotation);
+}
+
+}  // namespace marlet

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "foundation/bundle.h"
+#include "foundation/manual_main_loop.h"
+#include "foundation/notification_center.h"
+#include "foundation/url.h"
+#include "foundation/user_defaults.h"
+#include "foundation/value.h"
+#include "platform/platform.h"
+#include "platform/sim/sim_application.h"
+#include "platform/sim/sim_background_queue.h"
+#include "platform/sim/sim_device.h"
+#include "platform/sim/sim_pasteboard.h"
+#include "platform/sim/sim_store_review.h"
+#include "platform/sim/sim_view_factory.h"
+
+namespace marlet {
+
+class ApplicationDelegate;
+class SimWindow;
+
+// A whole device in the test process: a fresh notification center, a manual main loop, a
+// sandbox in a temporary folder of its own (removed on destruction) and settable devices.
+// Application events happen only when a test asks for them.
+class SimPlatform {
+  public:
+    SimPlatform();
+    ~SimPlatform();
+    SimPlatform(const SimPlatform&) = delete;
+    SimPlatform& operator=(const SimPlatform&) = delete;
+
+    const Platform& platform() const { return platform_; }
+    const SandboxFolders& folders() const { return platform_.folders; }
+
+    ManualMainLoop& mainLoop() { return mainLoop_; }
+    NotificationCenter& notificationCenter() { return notificationCenter_; }
+    SimApplication& application() { return application_; }
+    SimViewFactory& views() { return views_; }
+    SimDevice& device() { return device_; }
+    SimPasteboard& pasteboard() { return pasteboard_; }
+    SimStoreReview& storeReview() { return storeReview_; }
+    SimBackgroundQueue& backgroundQueue() { return backgroundQueue_; }
+    Bundle& bundle() { return bundle_; }
+    UserDefaults& userDefaults() { return userDefaults_; }
+
+    // Writes a file into the bundle, making its folders. Call reloadBundle() after changing
+    // Info.plist.
+    void writeBundleFile(std::string_view relativePath, std::string_view contents);
+    // Reads the bundle's Info.plist again.
+    void reloadBundle();
+
+    // The first window made, or none.
+    std::shared_ptr<SimWindow> keyWindow() const;
+
+    // Launches the application with the delegate, as the platform's application main does.
+    bool launch(std::shared_ptr<ApplicationDelegate> delegate,
+                const Dictionary& launchOptions = {});
+    // Resign active, then enter background.
+    void enterBackground();
+    // Enter foreground, then become active.
+    void enterForeground();
+    void terminate();
+    // The delegate, the notification and the key window's root view controller, in that order.
+    void receiveMemoryWarning();
+    bool openURL(const std::optional<Url>& url,
+                 const std::optional<std::string>& sourceApplication = std::nullopt,
+                 const std::optional<Value>& annotation = std::nullopt);
+
+  private:
+    static SandboxFolders makeSandbox();
+
+    ManualMainLoop mainLoop_;
+    NotificationCenter notificationCenter_;
+    SimApplication application_;
+    SimViewFactory views_;
+    SimDevice device_;
+    SimPasteboard pasteboard_;
+    SimStoreReview storeReview_;
+    SandboxFolders folders_;
+    Bundle bundle_;
+    UserDefaults userDefaults_;
+    Platform platform_;
+    // Last: joined first on destruction, while everything its tasks may touch still exists.
+    SimBackgroundQueue backgroundQueue_;
+};
+
+}  // namespace marlet

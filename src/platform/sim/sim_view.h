@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/view.h"
+
+namespace marlet {
+
+// A view that only keeps its state.
+class SimView : public View {
+  public:
+    explicit SimView(const Rect& frame) : frame_(frame) {}
+
+    Rect frame() const override { return frame_; }
+    void setFrame(const Rect& frame) override { frame_ = frame; }
+    std::optional<Color> backgroundColor() const override { return backgroundColor_; }
+    void setBackgroundColor(std::optional<Color> color) override { backgroundColor_ = color; }
+    std::uint32_t autoresizingMask() const override { return autoresizingMask_; }
+    void setAutoresizingMask(std::uint32_t mask) override { autoresizingMask_ = mask; }
+    std::vector<std::shared_ptr<View>> subviews() const override { return subviews_; }
+    void addSubview(std::shared_ptr<View> view) override;
+    void sendSubviewToBack(const View& view) override;
+
+  private:
+    Rect frame_;
+    std::optional<Color> backgroundColor_;
+    std::uint32_t autoresizingMask_ = kAutoresizingNone;
+    std::vector<std::shared_ptr<View>> subviews_;
+};
+
+}  // namespace marlet
