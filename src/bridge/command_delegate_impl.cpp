@@ -1,0 +1,172 @@
+#include "bridge/command_delegate_impl.h"
+
+#include <fmt/format.h>
+#include <re2/re2.h>
+
+#include "bridge/bridge_host.h"
+#include "bridge/command_queue.h"
+#include "bridge/plugin.h"
+#include "bridge/plugin_result.h"
+#include "foundation/bundle.h"
+#include "foundation/log.h"
+#include "foundation/main_loop.h"
+#include "platform/background_queue.h"
+#include "webview/web_view_engine_protocol.h"
+
+namespace marlet {
+
+namespace {
+
+// Any character that may not appear in a callback identifier.
+constexpr char kCallbackIdPattern[] = "[^A-Za-z0-9._-]";
+constexpr char kNoCallbackId[] = "INVALID";
+
+}  // namespace
+
+MLTCommandDelegateImpl::MLTCommandDelegateImpl(const std::weak_ptr<MLTBridgeHost>& viewController)
+    : viewController_(viewController),
+      platform_(viewController.lock()->platform()),
+      commandQueue_(viewController.lock()->commandQueue()) {
+    auto pattern = std::make_unique<re2::RE2>(kCallbackIdPattern, re2::RE2::Quiet);
+    if (pattern->ok()) {
+        callbackIdPattern_ = std::move(pattern);
+    } else {
+        Log::line("Error: Couldn't initialize regex");
+    }
+}
+
+MLTCommandDelegateImpl::~MLTCommandDelegateImpl() = default;
+
+std::optional<std::string> MLTCommandDelegateImpl::pathForResource(std::string_view resourcepath) {
+    auto host = viewController_.lock();
+    if (!host) {
+        return std::nullopt;
+    }
+    const std::size_t slash = resourcepath.rfind('/');
+    const std::string_view filename =
+        slash == std::string_view::npos ? resourcepath : resourcepath.substr(slash + 1);
+    const std::string_view subfolder =
+        slash == std::string_view::npos ? std::string_view() : resourcepath.substr(0, slash);
+    const std::string folder = subfolder.empty()
+                                   ? host->wwwFolderName()
+                                   : fmt::format("{}/{}", host->wwwFolderName(), subfolder);
+    return platform_.mainBundle.pathForResource(filename, "", folder);
+}
+
+std::shared_ptr<MLTPlugin> MLTCommandDelegateImpl::getCommandInstance(std::string_view pluginName) {
+    auto host = viewController_.lock();
+    return host ? host->getCommandInstance(pluginName) : nullptr;
+}
+
+void MLTCommandDelegateImpl::sendPluginResult(const MLTPluginResult& result,
+                                              const std::optional<std::string>& callbackId) {
+    if (callbackId == kNoCallbackId) {
+        return;
+    }
+    if (!isValidCallbackId(callbackId)) {
+        Log::line("Invalid callback id received by sendPluginResult");
+        return;
+    }
+    const std::optional<std::string> argumentsAsJSON = result.argumentsAsJSON();
+    evalJsHelper(fmt::format("marlet.require('marlet/exec').nativeCallback('{}',{},{},{}, {})",
+                             *callbackId, static_cast<int>(result.status()),
+                             argumentsAsJSON.value_or("null"), result.keepCallback() ? 1 : 0, 0));
+}
+
+void MLTCommandDelegateImpl::evalJs(const std::string& js) {
+    evalJsScheduledOnRunLoop(js, true);
+}
+
+void MLTCommandDelegateImpl::evalJsScheduledOnRunLoop(const std::string& js,
+                                                      bool scheduledOnRunLoop) {
+    std::string statement = fmt::format(
+        "try{{marlet.require('marlet/exec').nativeEvalAndFetch(function(){{{}}})}}catch(e){{"
+        "console.log('exception nativeEvalAndFetch : '+e);}};",
+        js);
+    if (scheduledOnRunLoop) {
+        evalJsHelper(std::move(statement));
+    } else {
+        evalJsHelper2(statement);
+    }
+}
+
+void MLTCommandDelegateImpl::runInBackground(Work block) {
+    platform_.backgroundQueue.run(std::move(block));
+}
+
+std::string MLTCommandDelegateImpl::userAgent() {
+    auto host = viewController_.lock();
+    return host ? host->userAgent() : std::string();
+}
+
+const Preferences& MLTCommandDelegateImpl::settings() const {
+    static const Preferences none;
+    auto host = viewController_.lock();
+    return host ? host->settings() : none;
+}
+
+MLTCommandDelegate::UrlTransformer MLTCommandDelegateImpl::urlTransformer() const {
+    std::lock_guard lock(urlTransformerMutex_);
+    return urlTransformer_;
+}
+
+void MLTCommandDelegateImpl::setUrlTransformer(UrlTransformer urlTransformer) {
+    std::lock_guard lock(urlTransformerMutex_);
+    urlTransformer_ = std::move(urlTransformer);
+}
+
+void MLTCommandDelegateImpl::flushCommandQueueWithDelayedJs() {
+    delayResponses_ = true;
+    struct Restore {
+        bool& delay;
+        ~Restore() { delay = false; }
+    } restore{delayResponses_};
+    if (auto queue = commandQueue_.lock()) {
+        queue->executePending();
+    }
+}
+
+bool MLTCommandDelegateImpl::isValidCallbackId(const std::optional<std::string>& callbackId) const {
+    if (!callbackId || !callbackIdPattern_) {
+        return false;
+    }
+    // Only ASCII passes the pattern, so bytes count as UTF-16 code units.
+    return !re2::RE2::PartialMatch(*callbackId, *callbackIdPattern_) &&
+           callbackId->size() <= kMaxCallbackIdLength;
+}
+
+void MLTCommandDelegateImpl::evalJsHelper(std::string js) {
+    // The main-thread test comes first: the other two are main-thread state.
+    MainLoop& loop = platform_.mainLoop;
+    if (loop.isMainThread() && !delayResponses_) {
+        auto queue = commandQueue_.lock();
+        if (queue && queue->currentlyExecuting()) {
+            evalJsHelper2(js);
+            return;
+        }
+    }
+    loop.post([delegate = weak_from_this(), js = std::move(js)] {
+        if (auto self = delegate.lock()) {
+            self->evalJsHelper2(js);
+        }
+    });
+}
+
+void MLTCommandDelegateImpl::evalJsHelper2(const std::string& js) {
+    auto host = viewController_.lock();
+    auto engine = host ? host->webViewEngine() : nullptr;
+    if (!engine) {
+        return;
+    }
+    engine->evaluateJavaScript(js, [queue = commandQueue_](std::optional<Value> result,
+                                                           std::optional<std::string> /*error*/) {
+        auto commandQueue = queue.lock();
+        if (!commandQueue || !result || !result->isString()) {
+            return;
+        }
+        commandQueue->enqueueCommandBatch(std::move(*result->string()));
+        commandQueue->executePending();
+    });
+}
+
+}  // namespace marlet

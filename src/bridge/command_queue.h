@@ -1,0 +1,74 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "foundation/value.h"
+#include "platform/platform.h"
+
+namespace marlet {
+
+class MLTBridgeHost;
+class MLTInvokedUrlCommand;
+
+// Runs the page's commands on the main thread in the order the page issued them, in slices of
+// about 8 ms, and decodes long batches off the main thread. Main thread only, except where said.
+class MLTCommandQueue : public std::enable_shared_from_this<MLTCommandQueue> {
+  public:
+    using Clock = std::chrono::steady_clock;
+
+    // A run gives the main thread back after the command that takes it past this.
+    static constexpr std::chrono::microseconds kMaxExecutionTime{8000};
+    // Batch texts of this many UTF-16 code units or more are decoded in the background.
+    static constexpr std::size_t kBackgroundDecodeThreshold = 4096;
+    // Actions that run longer than this get the thread warning.
+    static constexpr std::chrono::milliseconds kSlowCommandTime{10};
+
+    // initWithViewController:
+    explicit MLTCommandQueue(const std::weak_ptr<MLTBridgeHost>& viewController);
+    virtual ~MLTCommandQueue();
+    MLTCommandQueue(const MLTCommandQueue&) = delete;
+    MLTCommandQueue& operator=(const MLTCommandQueue&) = delete;
+
+    // Drops the reference to the view controller: every command then finds no plugin.
+    void dispose();
+    void resetRequestId() { lastCommandQueueFlushRequestId_ = 0; }
+    bool currentlyExecuting() const { return startExecutionTime_.has_value(); }
+
+    // Appends a batch (the JSON text of a list of command messages). Short batches are decoded
+    // now; long ones in the background, after which a run is requested. Does not run anything
+    // itself for short batches.
+    void enqueueCommandBatch(std::string batchJSON);
+    // Asks the page for its queued commands and runs them.
+    void fetchCommandsFromJs();
+    // Runs queued commands until none is left or the time slice is used up; a run already in
+    // progress (a plugin action calling this) makes it return at once.
+    void executePending();
+    // Dispatches one command to its plugin's action; true if the action was found and called.
+    virtual bool execute(const MLTInvokedUrlCommand& command);
+
+    // The clock the time slice and the thread warning read; tests set a fake one.
+    void setClock(std::function<Clock::time_point()> clock) { clock_ = std::move(clock); }
+
+  private:
+    struct BatchHolder;
+
+    // Takes the next message, dropping the holder once its batch is used up. Nullopt when the
+    // head batch is still being decoded.
+    std::optional<Value> takeNextMessage();
+    void scheduleExecutePending();
+
+    std::int64_t lastCommandQueueFlushRequestId_ = 0;
+    std::weak_ptr<MLTBridgeHost> viewController_;
+    Platform platform_;
+    std::deque<std::shared_ptr<BatchHolder>> queue_;
+    std::optional<Clock::time_point> startExecutionTime_;
+    std::function<Clock::time_point()> clock_ = &Clock::now;
+};
+
+}  // namespace marlet
