@@ -1,0 +1,280 @@
+#include "foundation/property_list.h"
+
+#include <fmt/format.h>
+#include <plist/plist.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <optional>
+
+namespace marlet {
+namespace {
+
+struct PlistFree {
+    void operator()(plist_t node) const { plist_free(node); }
+};
+using PlistPtr = std::unique_ptr<void, PlistFree>;
+
+struct CFree {
+    void operator()(void* p) const { std::free(p); }
+};
+
+// Seconds from the Unix epoch to the property-list epoch, 2001-01-01T00:00:00Z.
+constexpr std::int64_t kPlistEpoch = 978307200;
+
+std::string isoDate(std::int32_t seconds) {
+    const std::time_t unixTime = static_cast<std::time_t>(kPlistEpoch + seconds);
+    std::tm utc{};
+    gmtime_r(&unixTime, &utc);
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", utc.tm_year + 1900, utc.tm_mon + 1,
+                       utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+}
+
+Result<Value> toValue(plist_t node, std::size_t depth) {
+    if (depth > kMaxPropertyListDepth) {
+        return Error{"property list nested too deeply"};
+    }
+    switch (plist_get_node_type(node)) {
+        case PLIST_BOOLEAN: {
+            std::uint8_t b = 0;
+            plist_get_bool_val(node, &b);
+            return Value(b != 0);
+        }
+        case PLIST_UINT: {
+            // libplist keeps every integer as 64 bits; negative numbers come back in two's
+            // complement.
+            std::uint64_t n = 0;
+            plist_get_uint_val(node, &n);
+            return Value(static_cast<std::int64_t>(n));
+        }
+        case PLIST_UID: {
+            std::uint64_t n = 0;
+            plist_get_uid_val(node, &n);
+            return Value(n);
+        }
+        case PLIST_REAL: {
+            double d = 0;
+            plist_get_real_val(node, &d);
+            return Value(d);
+        }
+        case PLIST_STRING:
+        case PLIST_KEY: {
+            std::uint64_t length = 0;
+            const char* text = plist_get_string_ptr(node, &length);
+            return Value(std::string(text == nullptr ? "" : text, text == nullptr ? 0 : length));
+        }
+        case PLIST_DATA: {
+            std::uint64_t length = 0;
+            const char* data = plist_get_data_ptr(node, &length);
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
+            return Value(data == nullptr ? Bytes{} : Bytes(bytes, bytes + length));
+        }
+        case PLIST_DATE: {
+            std::int32_t seconds = 0;
+            std::int32_t micros = 0;
+            plist_get_date_val(node, &seconds, &micros);
+            return Value(isoDate(seconds));
+        }
+        case PLIST_ARRAY: {
+            List list;
+            const std::uint32_t size = plist_array_get_size(node);
+            list.reserve(size);
+            for (std::uint32_t i = 0; i < size; ++i) {
+                Result<Value> item = toValue(plist_array_get_item(node, i), depth + 1);
+                if (!item) {
+                    return item;
+                }
+                list.push_back(std::move(item).value());
+            }
+            return Value(std::move(list));
+        }
+        case PLIST_DICT: {
+            Dictionary dictionary;
+            plist_dict_iter iter = nullptr;
+            plist_dict_new_iter(node, &iter);
+            const std::unique_ptr<void, CFree> iterOwner(iter);
+            for (;;) {
+                char* rawKey = nullptr;
+                plist_t item = nullptr;
+                plist_dict_next_item(node, iter, &rawKey, &item);
+                const std::unique_ptr<char, CFree> key(rawKey);
+                if (item == nullptr) {
+                    break;
+                }
+                Result<Value> value = toValue(item, depth + 1);
+                if (!value) {
+                    return value;
+                }
+                dictionary.set(key ? key.get() : "", std::move(value).value());
+            }
+            return Value(std::move(dictionary));
+        }
+        default:
+            return Error{"property list holds a node of unknown type"};
+    }
+}
+
+// libplist takes strings as C strings and re-encodes them; anything else would come back
+// changed, so it is refused before writing.
+bool isValidUtf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t extra = 0;
+        std::uint32_t code = 0;
+        std::uint32_t smallest = 0;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        if ((lead & 0xE0) == 0xC0) {
+            extra = 1;
+            code = lead & 0x1Fu;
+            smallest = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            extra = 2;
+            code = lead & 0x0Fu;
+            smallest = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            extra = 3;
+            code = lead & 0x07u;
+            smallest = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + extra >= text.size()) {
+            return false;
+        }
+        for (std::size_t k = 1; k <= extra; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                return false;
+            }
+            code = (code << 6) | (next & 0x3Fu);
+        }
+        // Overlong forms, surrogates and code points beyond Unicode.
+        if (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            return false;
+        }
+        i += extra + 1;
+    }
+    return true;
+}
+
+std::optional<Error> checkText(std::string_view text, std::string_view what) {
+    if (text.find('\0') != std::string_view::npos) {
+        return Error{fmt::format("a property list {} cannot hold a NUL character", what)};
+    }
+    if (!isValidUtf8(text)) {
+        return Error{fmt::format("a property list {} must be valid UTF-8", what)};
+    }
+    return std::nullopt;
+}
+
+Result<PlistPtr> toNode(const Value& value, std::size_t depth) {
+    if (depth > kMaxPropertyListDepth) {
+        return Error{"value nested too deeply for a property list"};
+    }
+    switch (value.kind()) {
+        case ValueKind::Null:
+            return Error{"a property list cannot hold the null marker"};
+        case ValueKind::Bool:
+            return PlistPtr(plist_new_bool(value.asBool() ? 1 : 0));
+        case ValueKind::Integer: {
+            const std::optional<std::int64_t> n = value.int64();
+            if (!n) {
+                return Error{"a property list cannot hold an integer above 9223372036854775807"};
+            }
+            return PlistPtr(plist_new_uint(static_cast<std::uint64_t>(*n)));
+        }
+        case ValueKind::Double:
+            return PlistPtr(plist_new_real(value.asDouble()));
+        case ValueKind::String: {
+            if (auto error = checkText(value.asString(), "string")) {
+                return *error;
+            }
+            return PlistPtr(plist_new_string(value.asString().c_str()));
+        }
+        case ValueKind::Bytes: {
+            const Bytes& bytes = value.asBytes();
+            return PlistPtr(
+                plist_new_data(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        }
+        case ValueKind::List: {
+            PlistPtr array(plist_new_array());
+            for (const Value& item : value.asList()) {
+                Result<PlistPtr> child = toNode(item, depth + 1);
+                if (!child) {
+                    return child;
+                }
+                plist_array_append_item(array.get(), child->release());
+            }
+            return array;
+        }
+        case ValueKind::Dictionary: {
+            PlistPtr dict(plist_new_dict());
+            for (const auto& [key, item] : value.asDictionary()) {
+                if (auto error = checkText(key, "key")) {
+                    return *error;
+                }
+                Result<PlistPtr> child = toNode(item, depth + 1);
+                if (!child) {
+                    return child;
+                }
+                plist_dict_set_item(dict.get(), key.c_str(), child->release());
+            }
+            return dict;
+        }
+    }
+    return Error{"value of unknown kind"};
+}
+
+}  // namespace
+
+Result<Value> readPropertyList(std::string_view data) {
+    if (data.size() > std::numeric_limits<std::uint32_t>::max()) {
+        return Error{"property list too large"};
+    }
+    plist_t root = nullptr;
+    plist_from_memory(data.data(), static_cast<std::uint32_t>(data.size()), &root);
+    if (root == nullptr) {
+        return Error{"not a valid XML or binary property list"};
+    }
+    const PlistPtr owner(root);
+    return toValue(root, 0);
+}
+
+Result<Value> readPropertyListFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) {
+        return Error{fmt::format("cannot open {}", path.string())};
+    }
+    const std::streamoff size = in.tellg();
+    std::string data(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+    if (size < 0 || !in.seekg(0) || !in.read(data.data(), size)) {
+        return Error{fmt::format("cannot read {}", path.string())};
+    }
+    return readPropertyList(data);
+}
+
+Result<std::string> writeBinaryPropertyList(const Value& value) {
+    Result<PlistPtr> root = toNode(value, 0);
+    if (!root) {
+        return root.error();
+    }
+    char* data = nullptr;
+    std::uint32_t length = 0;
+    plist_to_bin(root->get(), &data, &length);
+    if (data == nullptr) {
+        return Error{"the property list could not be written"};
+    }
+    std::string bytes(data, length);
+    plist_to_bin_free(data);
+    return bytes;
+}
+
+}  // namespace marlet

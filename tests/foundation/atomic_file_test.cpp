@@ -1,0 +1,61 @@
+#include "foundation/atomic_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "support/temp_dir.h"
+
+namespace marlet {
+namespace {
+
+std::string contents(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::size_t entries(const std::filesystem::path& folder) {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder),
+                                                  std::filesystem::directory_iterator()));
+}
+
+TEST(AtomicFile, CreatesFoldersReplacesContentAndLeavesNoTemporaryFile) {
+    testing::TempDir dir;
+    const auto file = dir / "Library/Preferences/app.plist";
+    EXPECT_FALSE(writeFileAtomically(file, std::string("first\0bytes", 11)));
+    EXPECT_EQ(contents(file), std::string("first\0bytes", 11));
+    ::chmod(file.c_str(), 0640);
+
+    EXPECT_FALSE(writeFileAtomically(file, "second"));
+    EXPECT_EQ(contents(file), "second");
+    EXPECT_EQ(entries(file.parent_path()), 1u);
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST(AtomicFile, FailedReplaceKeepsTheTargetAndCleansUp) {
+    testing::TempDir dir;
+    // A folder in the way: the rename cannot replace it.
+    std::filesystem::create_directories(dir / "target/child");
+    const auto error = writeFileAtomically(dir / "target", "data");
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->message.find("target"), std::string::npos) << error->message;
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "target/child"));
+    EXPECT_EQ(entries(dir.path()), 1u);
+
+    // A file where the folder should be.
+    dir.write("plain", "x");
+    EXPECT_TRUE(writeFileAtomically(dir / "plain/file", "data"));
+    EXPECT_EQ(contents(dir / "plain"), "x");
+}
+
+}  // namespace
+}  // namespace marlet
