@@ -15,11 +15,8 @@ add_library(marlet_rapidjson INTERFACE)
 target_include_directories(marlet_rapidjson SYSTEM INTERFACE ${RapidJSON_INCLUDE_DIRS} ${RAPIDJSON_INCLUDE_DIRS})
 # Strings from the page may hold NUL characters; keep lengths explicit.
 target_compile_definitions(marlet_rapidjson INTERFACE RAPIDJSON_HAS_STDSTRING=1)
-# SIMD scanning of white space and strings; every x86-64 CPU has SSE2. Readers must leave 16
-# bytes of padding after the text (the aligned loads may look past its end).
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
-  target_compile_definitions(marlet_rapidjson INTERFACE RAPIDJSON_SSE2)
-endif()
+# RAPIDJSON_SSE2/SSE42 stay off: the packaged release's SIMD string scans let the control
+# characters 0x1A-0x1F through, so reading accepts them raw and writing emits them unescaped.
 
 if(MARLET_TESTS)
   find_package(GTest REQUIRED)

@@ -87,8 +87,6 @@ class ValueBuilder {
     bool tooDeep_ = false;
 };
 
-constexpr std::size_t kSimdPadding = 16;
-
 bool isJsonWhitespace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
@@ -244,10 +242,7 @@ Result<Value> readJson(std::string_view text) {
         return readError("Invalid UTF-8 encoding.", *bad);
 
     // Parsing in place in a copy saves copying every string through the reader's own stack.
-    // The padding keeps the reader's 16-byte SIMD loads inside the buffer.
-    std::string buffer;
-    buffer.reserve(text.size() + kSimdPadding);
-    buffer.append(text).append(kSimdPadding, '\0');
+    std::string buffer(text);
     rapidjson::InsituStringStream stream(buffer.data());
     rapidjson::Reader reader;
     ValueBuilder builder;

@@ -1,5 +1,6 @@
 #include "foundation/json.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -94,6 +95,20 @@ TEST(JsonReadTest, RejectsBadTextWithOffset) {
     }
 }
 
+TEST(JsonReadTest, RejectsRawControlCharactersInStrings) {
+    // Long strings too: a SIMD scan in some RapidJSON builds misses 0x1A-0x1F.
+    for (char c : {'\x01', '\x1A', '\x1E', '\x1F'}) {
+        for (std::size_t at : {0u, 20u}) {
+            std::string text = "\"" + std::string(32, 'a') + "\"";
+            text[1 + at] = c;
+            auto read = readJson(text);
+            ASSERT_FALSE(read.ok()) << int(c) << " at " << at;
+            EXPECT_EQ(read.error().message,
+                      fmt::format("Invalid escape character in string. (at offset {})", 1 + at));
+        }
+    }
+}
+
 TEST(JsonReadTest, RejectsInvalidUtf8) {
     const std::string bad[] = {
         "\"\xFF\"",              // never valid
@@ -157,6 +172,16 @@ TEST(JsonWriteTest, ScalarsAtTheTopLevel) {
         auto written = writeJson(c.value);
         ASSERT_TRUE(written.ok()) << c.json;
         EXPECT_EQ(*written, c.json);
+    }
+}
+
+TEST(JsonWriteTest, EscapesEveryControlCharacter) {
+    std::string text(40, 'a');
+    for (char c = 1; c < 0x20; ++c) text += c;
+    for (auto written : {writeJson(Value(text)), writePrettyJson(Value(text))}) {
+        ASSERT_TRUE(written.ok());
+        for (char c = 1; c < 0x20; ++c) EXPECT_EQ(written->find(c), std::string::npos) << int(c);
+        EXPECT_EQ(readJson(*written)->asString(), text);
     }
 }
 
