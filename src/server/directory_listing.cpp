@@ -1,10 +1,10 @@
 #include "server/directory_listing.h"
 
+#include <dirent.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 namespace marlet {
@@ -61,20 +61,27 @@ std::string percentEncoded(std::string_view path) {
     return out;
 }
 
-std::optional<std::vector<Entry>> entriesOf(const std::string& directory) {
-    std::error_code error;
-    std::filesystem::directory_iterator it(directory, error);
-    if (error) {
+std::optional<std::vector<Entry>> entriesOf(FileDescriptor directory) {
+    DIR* stream = ::fdopendir(directory.get());
+    if (stream == nullptr) {
         return std::nullopt;
     }
+    directory.release();
     std::vector<Entry> entries;
-    for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
-        std::error_code typeError;
-        entries.push_back({it->path().filename().string(), it->is_directory(typeError)});
+    while (const dirent* entry = ::readdir(stream)) {
+        const std::string_view name(entry->d_name);
+        if (name == "." || name == "..") {
+            continue;
+        }
+        bool folder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat info {};
+            folder =
+                ::fstatat(::dirfd(stream), entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+        }
+        entries.push_back({std::string(name), folder});
     }
-    if (error) {
-        return std::nullopt;
-    }
+    ::closedir(stream);
     std::sort(entries.begin(), entries.end(),
               [](const Entry& a, const Entry& b) { return a.name < b.name; });
     return entries;
@@ -82,9 +89,9 @@ std::optional<std::vector<Entry>> entriesOf(const std::string& directory) {
 
 }  // namespace
 
-std::optional<std::string> DirectoryListing::html(const std::string& directory,
+std::optional<std::string> DirectoryListing::html(FileDescriptor directory,
                                                   std::string_view requestPath) {
-    auto entries = entriesOf(directory);
+    auto entries = entriesOf(std::move(directory));
     if (!entries) {
         return std::nullopt;
     }

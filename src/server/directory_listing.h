@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "server/file_descriptor.h"
+
 namespace marlet {
 
 // The HTML page that answers a request for a directory: one link per entry, sorted by name,
@@ -11,9 +13,8 @@ namespace marlet {
 // percent-encoded, so no file name can inject markup into the page.
 class DirectoryListing {
   public:
-    // Absent when the directory cannot be read.
-    static std::optional<std::string> html(const std::string& directory,
-                                           std::string_view requestPath);
+    // Reads the open directory; absent when it cannot be read.
+    static std::optional<std::string> html(FileDescriptor directory, std::string_view requestPath);
 };
 
 }  // namespace marlet

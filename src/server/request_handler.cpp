@@ -1,11 +1,7 @@
 #include "server/request_handler.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -75,51 +71,49 @@ MHD_Result RequestHandler::answer(MHD_Connection* connection, const char* url,
 
 // HEAD is answered like GET; the library leaves the body out.
 unsigned RequestHandler::respond(MHD_Connection* connection, const char* url) const {
-    const auto resolution = roots_.resolve(url);
-    if (resolution.outcome == RootPolicy::Outcome::BadRequest) {
-        return respondWithError(connection, MHD_HTTP_BAD_REQUEST);
-    }
-    if (resolution.outcome == RootPolicy::Outcome::NotFound) {
-        return respondWithError(connection, MHD_HTTP_NOT_FOUND);
-    }
-    // Non-blocking so that a FIFO inside a root cannot hold a server thread at open().
-    const int fd =
-        ::open(resolution.filePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        return respondWithError(connection,
-                                errno == EACCES ? MHD_HTTP_FORBIDDEN : MHD_HTTP_NOT_FOUND);
+    auto resolution = roots_.open(url);
+    switch (resolution.outcome) {
+        case RootPolicy::Outcome::BadRequest:
+            return respondWithError(connection, MHD_HTTP_BAD_REQUEST);
+        case RootPolicy::Outcome::NotFound:
+            return respondWithError(connection, MHD_HTTP_NOT_FOUND);
+        case RootPolicy::Outcome::Forbidden:
+            return respondWithError(connection, MHD_HTTP_FORBIDDEN);
+        case RootPolicy::Outcome::Served:
+            break;
     }
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        return respondWithFile(connection, fd, static_cast<std::uint64_t>(info.st_size),
-                               resolution);
+    if (::fstat(resolution.file.get(), &info) != 0) {
+        return respondWithError(connection, MHD_HTTP_NOT_FOUND);
     }
-    ::close(fd);
+    if (S_ISREG(info.st_mode)) {
+        return respondWithFile(connection, static_cast<std::uint64_t>(info.st_size), resolution);
+    }
     if (S_ISDIR(info.st_mode)) {
         return respondWithListing(connection, resolution);
     }
     return respondWithError(connection, MHD_HTTP_NOT_FOUND);
 }
 
-unsigned RequestHandler::respondWithFile(MHD_Connection* connection, int fd, std::uint64_t size,
-                                         const RootPolicy::Resolution& resolution) const {
+unsigned RequestHandler::respondWithFile(MHD_Connection* connection, std::uint64_t size,
+                                         RootPolicy::Resolution& resolution) const {
     const auto range = ByteRange::select(header(connection, MHD_HTTP_HEADER_RANGE), size);
     MHD_Response* response = nullptr;
     unsigned status = MHD_HTTP_OK;
     if (range.kind == ByteRange::Kind::Unsatisfiable) {
-        ::close(fd);
         status = MHD_HTTP_RANGE_NOT_SATISFIABLE;
         response = errorPage(status);
         if (response == nullptr) {
             return 0;
         }
     } else {
-        // The response owns the descriptor from here on, even when it cannot be made.
-        response = MHD_create_response_from_fd_at_offset64(range.length, fd, range.first);
+        // The kernel copies the bytes from the file to the socket.
+        response = MHD_create_response_from_fd_at_offset64(range.length, resolution.file.get(),
+                                                           range.first);
         if (response == nullptr) {
-            ::close(fd);
             return respondWithError(connection, MHD_HTTP_INTERNAL_SERVER_ERROR);
         }
+        resolution.file.release();  // the response closes it
         if (range.kind == ByteRange::Kind::Partial) {
             status = MHD_HTTP_PARTIAL_CONTENT;
         }
@@ -135,8 +129,8 @@ unsigned RequestHandler::respondWithFile(MHD_Connection* connection, int fd, std
 }
 
 unsigned RequestHandler::respondWithListing(MHD_Connection* connection,
-                                            const RootPolicy::Resolution& resolution) const {
-    auto page = DirectoryListing::html(resolution.filePath, resolution.requestPath);
+                                            RootPolicy::Resolution& resolution) const {
+    auto page = DirectoryListing::html(std::move(resolution.file), resolution.requestPath);
     if (!page) {
         return respondWithError(connection, MHD_HTTP_FORBIDDEN);
     }

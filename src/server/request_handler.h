@@ -22,10 +22,10 @@ class RequestHandler {
 
   private:
     unsigned respond(MHD_Connection* connection, const char* url) const;
-    unsigned respondWithFile(MHD_Connection* connection, int fd, std::uint64_t size,
-                             const RootPolicy::Resolution& resolution) const;
+    unsigned respondWithFile(MHD_Connection* connection, std::uint64_t size,
+                             RootPolicy::Resolution& resolution) const;
     unsigned respondWithListing(MHD_Connection* connection,
-                                const RootPolicy::Resolution& resolution) const;
+                                RootPolicy::Resolution& resolution) const;
     unsigned respondWithError(MHD_Connection* connection, unsigned status) const;
     unsigned queue(MHD_Connection* connection, unsigned status, MHD_Response* response) const;
 

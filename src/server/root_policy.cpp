@@ -1,5 +1,9 @@
 #include "server/root_policy.h"
 
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -8,8 +12,15 @@
 
 #include "server/server_log.h"
 
+#ifdef SYS_openat2
+#include <linux/openat2.h>
+#endif
+
 namespace marlet {
 namespace {
+
+// Non-blocking so that a FIFO inside a root cannot hold a server thread at open().
+constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9')
@@ -72,20 +83,50 @@ std::optional<std::string> realPath(const char* path) {
     return std::string(resolved);
 }
 
+// The rest of `path` below `root`, or absent when `root` is not one of its leading folders.
+std::optional<std::string_view> below(std::string_view path, std::string_view root) {
+    if (root == "/") {
+        return path.substr(1);
+    }
+    if (!path.starts_with(root) || (path.size() > root.size() && path[root.size()] != '/')) {
+        return std::nullopt;
+    }
+    return path.substr(root.size());
+}
+
+RootPolicy::Outcome failureOutcome(int error) {
+    return error == EACCES ? RootPolicy::Outcome::Forbidden : RootPolicy::Outcome::NotFound;
+}
+
 }  // namespace
 
 RootPolicy::RootPolicy(const std::vector<std::filesystem::path>& roots) {
     for (const auto& root : roots) {
-        if (auto resolved = realPath(root.c_str())) {
-            roots_.push_back(std::move(*resolved));
-        } else {
+        auto canonical = realPath(root.c_str());
+        FileDescriptor directory(
+            canonical ? ::open(canonical->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1);
+        if (!directory) {
             ServerLog::write(ServerLogLevel::Warning, "Not serving {}: {}", root.string(),
                              std::strerror(errno));
+            continue;
         }
+        std::string given = root.lexically_normal().string();
+        if (given.size() > 1 && given.back() == '/') {
+            given.pop_back();
+        }
+        roots_.push_back({std::move(given), std::move(*canonical), std::move(directory)});
     }
 }
 
-RootPolicy::Resolution RootPolicy::resolve(std::string_view target) const {
+std::vector<std::string> RootPolicy::roots() const {
+    std::vector<std::string> paths;
+    for (const auto& root : roots_) {
+        paths.push_back(root.canonical);
+    }
+    return paths;
+}
+
+RootPolicy::Resolution RootPolicy::open(std::string_view target) const {
     Resolution resolution;
     auto decoded = percentDecoded(target);
     if (!decoded || decoded->empty() || decoded->front() != '/' || hasDotSegment(*decoded)) {
@@ -93,21 +134,77 @@ RootPolicy::Resolution RootPolicy::resolve(std::string_view target) const {
         return resolution;
     }
     resolution.requestPath = std::move(*decoded);
-    auto resolved = realPath(resolution.requestPath.c_str());
-    if (resolved && contains(*resolved)) {
-        resolution.outcome = Outcome::Served;
-        resolution.filePath = std::move(*resolved);
+    if (!openBeneathRoot(resolution.requestPath, resolution)) {
+        openByCanonicalPath(resolution.requestPath, resolution);
     }
     return resolution;
 }
 
-bool RootPolicy::contains(std::string_view resolved) const {
+// The quick way, one system call: the kernel walks the path below the root's own folder and
+// refuses any step, through a link or otherwise, that would leave it. False when the answer
+// is not certain (no such call here, a link to elsewhere that may lead into another root, a
+// path naming the root some other way); the caller then takes the slow way.
+bool RootPolicy::openBeneathRoot(const std::string& path, Resolution& resolution) const {
+#ifdef SYS_openat2
     for (const auto& root : roots_) {
-        if (root == "/") {
+        auto rest = below(path, root.canonical);
+        if (!rest) {
+            rest = below(path, root.given);
+        }
+        if (!rest) {
+            continue;
+        }
+        while (!rest->empty() && rest->front() == '/') {
+            rest->remove_prefix(1);
+        }
+        const std::string relative = rest->empty() ? "." : std::string(*rest);
+        open_how how{};
+        how.flags = static_cast<unsigned>(kOpenFlags);
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+        const long fd =
+            ::syscall(SYS_openat2, root.directory.get(), relative.c_str(), &how, sizeof how);
+        if (fd >= 0) {
+            resolution.outcome = Outcome::Served;
+            resolution.file = FileDescriptor(static_cast<int>(fd));
             return true;
         }
-        if (resolved.starts_with(root) &&
-            (resolved.size() == root.size() || resolved[root.size()] == '/')) {
+        if (errno == ENOENT || errno == ENOTDIR || errno == EACCES || errno == ENAMETOOLONG) {
+            resolution.outcome = failureOutcome(errno);
+            return true;
+        }
+        return false;
+    }
+#else
+    (void)path;
+    (void)resolution;
+#endif
+    return false;
+}
+
+// The slow way: resolve every link of the path, compare the result with the roots, then open
+// that link-free path without following a link at its end.
+void RootPolicy::openByCanonicalPath(const std::string& path, Resolution& resolution) const {
+    auto canonical = realPath(path.c_str());
+    if (!canonical) {
+        resolution.outcome = failureOutcome(errno);
+        return;
+    }
+    if (!contains(*canonical)) {
+        resolution.outcome = Outcome::NotFound;
+        return;
+    }
+    FileDescriptor file(::open(canonical->c_str(), kOpenFlags | O_NOFOLLOW));
+    if (!file) {
+        resolution.outcome = failureOutcome(errno);
+        return;
+    }
+    resolution.outcome = Outcome::Served;
+    resolution.file = std::move(file);
+}
+
+bool RootPolicy::contains(std::string_view canonicalPath) const {
+    for (const auto& root : roots_) {
+        if (below(canonicalPath, root.canonical)) {
             return true;
         }
     }

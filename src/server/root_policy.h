@@ -5,33 +5,44 @@
 #include <string_view>
 #include <vector>
 
+#include "server/file_descriptor.h"
+
 namespace marlet {
 
-// Maps a request target to a file inside the served roots. The target is an absolute file
-// path, percent-encoded; it is decoded, refused when it holds a NUL byte or a "." or ".."
-// segment (encoded or not), and resolved with every symbolic link followed before it is
-// compared with the roots, so no link leads out of them.
+// Opens the file a request names, only when it lies inside one of the served roots. The
+// target is an absolute file path, percent-encoded; it is decoded, refused when it holds a NUL
+// byte or a "." or ".." segment (encoded or not), and resolved with every symbolic link
+// followed before it is compared with the roots, so no link leads out of them.
 class RootPolicy {
   public:
-    enum class Outcome { Served, BadRequest, NotFound };
+    enum class Outcome { Served, BadRequest, NotFound, Forbidden };
 
     struct Resolution {
         Outcome outcome = Outcome::NotFound;
         std::string requestPath;  // the decoded target, as the client named it
-        std::string filePath;     // the resolved file when Served
+        FileDescriptor file;      // open for reading when Served
     };
 
     // Roots that cannot be resolved (missing, unreadable) are left out, with a log line.
     explicit RootPolicy(const std::vector<std::filesystem::path>& roots);
 
-    const std::vector<std::string>& roots() const { return roots_; }
+    // The canonical paths of the roots served.
+    std::vector<std::string> roots() const;
 
-    Resolution resolve(std::string_view target) const;
+    Resolution open(std::string_view target) const;
 
   private:
-    bool contains(std::string_view resolved) const;
+    struct Root {
+        std::string given;      // as made absolute by the caller, symbolic links kept
+        std::string canonical;  // every link resolved
+        FileDescriptor directory;
+    };
 
-    std::vector<std::string> roots_;
+    bool openBeneathRoot(const std::string& path, Resolution& resolution) const;
+    void openByCanonicalPath(const std::string& path, Resolution& resolution) const;
+    bool contains(std::string_view canonicalPath) const;
+
+    std::vector<Root> roots_;
 };
 
 }  // namespace marlet

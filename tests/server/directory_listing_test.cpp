@@ -1,5 +1,6 @@
 #include "server/directory_listing.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include "served_tree.h"
@@ -7,9 +8,13 @@
 namespace marlet {
 namespace {
 
+FileDescriptor opened(const std::string& path) {
+    return FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+}
+
 TEST(DirectoryListing, LinksEveryEntrySortedWithFoldersMarked) {
     testing::ServedTree tree;
-    auto page = DirectoryListing::html(tree.path("app/www"), "/app/www");
+    auto page = DirectoryListing::html(opened(tree.path("app/www")), "/app/www");
     ASSERT_TRUE(page);
     EXPECT_NE(page->find("<title>Index of /app/www/</title>"), std::string::npos);
     EXPECT_NE(page->find("<a href=\"/app/www/sub/\">sub/</a>"), std::string::npos);
@@ -22,7 +27,7 @@ TEST(DirectoryListing, LinksEveryEntrySortedWithFoldersMarked) {
 
 TEST(DirectoryListing, NamesCannotInjectMarkup) {
     testing::ServedTree tree;
-    auto page = DirectoryListing::html(tree.path("app/www"), "/a<script>/");
+    auto page = DirectoryListing::html(opened(tree.path("app/www")), "/a<script>/");
     ASSERT_TRUE(page);
     EXPECT_EQ(page->find("<script>"), std::string::npos);
     EXPECT_EQ(page->find("<b>"), std::string::npos);
@@ -34,8 +39,8 @@ TEST(DirectoryListing, NamesCannotInjectMarkup) {
 
 TEST(DirectoryListing, AnUnreadableFolderGivesNoPage) {
     testing::ServedTree tree;
-    EXPECT_FALSE(DirectoryListing::html(tree.path("app/www/index.html"), "/x"));
-    EXPECT_FALSE(DirectoryListing::html(tree.path("app/none"), "/x"));
+    EXPECT_FALSE(DirectoryListing::html(opened(tree.path("app/www/index.html")), "/x"));
+    EXPECT_FALSE(DirectoryListing::html(opened(tree.path("app/none")), "/x"));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "server/root_policy.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "served_tree.h"
 #include "support/log_capture.h"
@@ -15,7 +17,7 @@ class RootPolicyTest : public ::testing::Test {
     testing::ServedTree tree;
     RootPolicy policy{{tree.app(), tree.data()}};
 
-    Outcome outcomeOf(const std::string& target) const { return policy.resolve(target).outcome; }
+    Outcome outcomeOf(const std::string& target) const { return policy.open(target).outcome; }
 };
 
 TEST_F(RootPolicyTest, ServesFilesAndFoldersInsideEitherRoot) {
@@ -25,16 +27,44 @@ TEST_F(RootPolicyTest, ServesFilesAndFoldersInsideEitherRoot) {
     }
 }
 
-TEST_F(RootPolicyTest, DecodesTheTargetAndResolvesLinksThatStayInside) {
-    auto spaced = policy.resolve(tree.path("app/www/my%20page.html"));
+// The inode behind a served descriptor, to check which file was opened.
+ino_t inodeOf(int fd) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 ? info.st_ino : 0;
+}
+
+ino_t inodeOf(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+TEST_F(RootPolicyTest, DecodesTheTargetAndFollowsLinksThatStayInside) {
+    auto spaced = policy.open(tree.path("app/www/my%20page.html"));
     EXPECT_EQ(spaced.outcome, Outcome::Served);
     EXPECT_EQ(spaced.requestPath, tree.path("app/www/my page.html"));
+    EXPECT_EQ(inodeOf(spaced.file.get()), inodeOf(tree.path("app/www/my page.html")));
 
-    auto link = policy.resolve(tree.path("app/www/inner-link.html"));
+    auto link = policy.open(tree.path("app/www/inner-link.html"));
     EXPECT_EQ(link.outcome, Outcome::Served);
-    EXPECT_EQ(link.filePath, std::filesystem::canonical(tree.path("app/www/index.html")));
-    // A link from one root into the other stays inside what is served.
-    EXPECT_EQ(outcomeOf(tree.path("app/www/docs/save.json")), Outcome::Served);
+    EXPECT_EQ(inodeOf(link.file.get()), inodeOf(tree.path("app/www/index.html")));
+    // Links from one root into the other, or naming a place inside by its absolute path.
+    auto crossing = policy.open(tree.path("app/www/docs/save.json"));
+    EXPECT_EQ(crossing.outcome, Outcome::Served);
+    EXPECT_EQ(inodeOf(crossing.file.get()), inodeOf(tree.path("data/Documents/save.json")));
+    std::filesystem::create_symlink(tree.path("app/www/sub"), tree.path("app/www/absolute"));
+    EXPECT_EQ(outcomeOf(tree.path("app/www/absolute")), Outcome::Served);
+}
+
+TEST(RootPolicy, ARootMayBeNamedThroughALink) {
+    testing::ServedTree tree;
+    std::filesystem::create_symlink(tree.app(), tree.path("app-alias"));
+    RootPolicy policy({tree.path("app-alias")});
+    for (const char* name : {"app-alias/www/index.html", "app/www/index.html"}) {
+        auto resolution = policy.open(tree.path(name));
+        EXPECT_EQ(resolution.outcome, Outcome::Served) << name;
+        EXPECT_EQ(inodeOf(resolution.file.get()), inodeOf(tree.path("app/www/index.html")));
+    }
+    EXPECT_EQ(policy.open(tree.path("app-alias/www/secret-link.txt")).outcome, Outcome::NotFound);
 }
 
 TEST_F(RootPolicyTest, NothingOutsideTheRootsIsFoundEvenThroughLinks) {
@@ -47,6 +77,15 @@ TEST_F(RootPolicyTest, NothingOutsideTheRootsIsFoundEvenThroughLinks) {
     EXPECT_EQ(outcomeOf("/"), Outcome::NotFound);
     EXPECT_EQ(outcomeOf("/" + std::string(300, 'a')), Outcome::NotFound);
     EXPECT_EQ(outcomeOf(tree.path("app/") + std::string(5000, 'a')), Outcome::NotFound);
+    EXPECT_FALSE(policy.open(tree.path("outside/secret.txt")).file);
+}
+
+TEST_F(RootPolicyTest, AnUnreadableFileIsForbidden) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "permissions do not bind the super-user";
+    }
+    std::filesystem::permissions(tree.path("app/www/index.html"), std::filesystem::perms::none);
+    EXPECT_EQ(outcomeOf(tree.path("app/www/index.html")), Outcome::Forbidden);
 }
 
 TEST_F(RootPolicyTest, RefusesDotSegmentsNulBytesAndBadEscapesHoweverEncoded) {
