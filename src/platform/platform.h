@@ -8,11 +8,14 @@ class Application;
 class BackgroundQueue;
 class Bundle;
 class Device;
+class LegacyWebView;
+class Locale;
 class MainLoop;
 class NotificationCenter;
 class Pasteboard;
 class StoreReview;
 class UserDefaults;
+struct UserAgentState;
 class ViewFactory;
 
 // Everything the application reaches of the device, handed to the application delegate and
@@ -31,6 +34,10 @@ struct Platform {
     Bundle& mainBundle;
     UserDefaults& standardUserDefaults;
     SandboxFolders folders;
+    LegacyWebView& legacyWebView;
+    Locale& currentLocale;
+    // The user-agent utility's process-wide lock and cache (webview/user_agent_util.h).
+    UserAgentState& userAgentState;
 };
 
 }  // namespace marlet

@@ -8,6 +8,7 @@
 
 #include "platform/application_delegate.h"
 #include "platform/application_notifications.h"
+#include "platform/locale.h"
 #include "platform/sim/sim_window.h"
 
 namespace marlet {
@@ -48,11 +49,19 @@ SimPlatform::SimPlatform()
           .mainBundle = bundle_,
           .standardUserDefaults = userDefaults_,
           .folders = folders_,
+          .legacyWebView = legacyWebView_,
+          .currentLocale = locale_,
+          .userAgentState = userAgentState_,
       } {}
 
 SimPlatform::~SimPlatform() {
     std::error_code ignored;
     std::filesystem::remove_all(folders_.bundle.parent_path(), ignored);
+}
+
+void SimPlatform::changeLocale(std::string identifier) {
+    locale_.setLocaleIdentifier(std::move(identifier));
+    notificationCenter_.post(NSCurrentLocaleDidChangeNotification);
 }
 
 void SimPlatform::writeBundleFile(std::string_view relativePath, std::string_view contents) {

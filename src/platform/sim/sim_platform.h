@@ -16,9 +16,12 @@
 #include "platform/sim/sim_application.h"
 #include "platform/sim/sim_background_queue.h"
 #include "platform/sim/sim_device.h"
+#include "platform/sim/sim_legacy_web_view.h"
+#include "platform/sim/sim_locale.h"
 #include "platform/sim/sim_pasteboard.h"
 #include "platform/sim/sim_store_review.h"
 #include "platform/sim/sim_view_factory.h"
+#include "platform/user_agent_state.h"
 
 namespace marlet {
 
@@ -48,6 +51,9 @@ class SimPlatform {
     SimBackgroundQueue& backgroundQueue() { return backgroundQueue_; }
     Bundle& bundle() { return bundle_; }
     UserDefaults& userDefaults() { return userDefaults_; }
+    SimLegacyWebView& legacyWebView() { return legacyWebView_; }
+    SimLocale& locale() { return locale_; }
+    UserAgentState& userAgentState() { return userAgentState_; }
 
     // Writes a file into the bundle, making its folders. Call reloadBundle() after changing
     // Info.plist.
@@ -68,6 +74,8 @@ class SimPlatform {
     void terminate();
     // The delegate, the notification and the key window's root view controller, in that order.
     void receiveMemoryWarning();
+    // Sets the locale identifier and posts NSCurrentLocaleDidChangeNotification.
+    void changeLocale(std::string identifier);
     bool openURL(const std::optional<Url>& url,
                  const std::optional<std::string>& sourceApplication = std::nullopt,
                  const std::optional<Value>& annotation = std::nullopt);
@@ -85,6 +93,9 @@ class SimPlatform {
     SandboxFolders folders_;
     Bundle bundle_;
     UserDefaults userDefaults_;
+    SimLegacyWebView legacyWebView_;
+    SimLocale locale_;
+    UserAgentState userAgentState_;
     Platform platform_;
     // Last: joined first on destruction, while everything its tasks may touch still exists.
     SimBackgroundQueue backgroundQueue_;

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/legacy_web_view.h"
+
+namespace marlet {
+
+// A legacy web view class with a fixed built-in user agent; counts how often one was made to
+// ask it.
+class SimLegacyWebView final : public LegacyWebView {
+  public:
+    static constexpr char kDefaultUserAgent[] =
+        "Mozilla/5.0 (iPhone; CPU iPhone OS 12_4 like Mac OS X) AppleWebKit/605.1.15 (KHTML, "
+        "like Gecko) Mobile/15E148";
+
+    std::string builtInUserAgent() override {
+        ++builtInUserAgentRequests_;
+        return builtInUserAgent_;
+    }
+    void registerUserAgent(const std::string& userAgent) override { registered_ = userAgent; }
+    std::optional<std::string> registeredUserAgent() const override { return registered_; }
+
+    void setBuiltInUserAgent(std::string userAgent) { builtInUserAgent_ = std::move(userAgent); }
+    int builtInUserAgentRequests() const { return builtInUserAgentRequests_; }
+
+  private:
+    std::string builtInUserAgent_ = kDefaultUserAgent;
+    int builtInUserAgentRequests_ = 0;
+    std::optional<std::string> registered_;
+};
+
+}  // namespace marlet
