@@ -1,5 +1,10 @@
 #include "bridge/plugin.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <typeinfo>
+
 #include "bridge/command_delegate.h"
 #include "bridge/framework_notifications.h"
 #include "platform/application.h"
@@ -41,6 +46,16 @@ MLTPlugin::~MLTPlugin() = default;
 void MLTPlugin::dispose() {
     viewController_.reset();
     commandDelegate_.reset();
+}
+
+std::string MLTPlugin::className() const {
+    const char* mangled = typeid(*this).name();
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled != nullptr ? demangled : mangled;
+    std::free(demangled);
+    const std::size_t scope = name.rfind("::");
+    return scope == std::string::npos ? name : name.substr(scope + 2);
 }
 
 bool MLTPlugin::hasAction(std::string_view action) const {

@@ -2,7 +2,9 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "bridge/action_table.h"
 #include "foundation/notification_center.h"
@@ -46,6 +48,10 @@ class MLTPlugin : public std::enable_shared_from_this<MLTPlugin> {
     virtual void onMemoryWarning() {}
     // A new page starts loading in this plugin's engine.
     virtual void onReset() {}
+
+    // The name of the plugin's class, without its namespace ("MLTLogger"): the name it is
+    // registered under.
+    std::string className() const;
 
     // Whether the class has a page-callable action of that name (no colon).
     bool hasAction(std::string_view action) const;
