@@ -77,11 +77,21 @@ bool isOctet(std::string_view component) {
 
 MLTWhitelist::MLTWhitelist(const std::vector<std::string>& array) {
     for (const std::string& entry : array) {
-        addWhiteListEntry(entry);
+        addEntry(entry);
+    }
+    if (whitelist_) {
+        index_ = PatternIndex(*whitelist_);
     }
 }
 
 void MLTWhitelist::addWhiteListEntry(std::string_view origin) {
+    addEntry(origin);
+    if (whitelist_) {
+        index_ = PatternIndex(*whitelist_);
+    }
+}
+
+void MLTWhitelist::addEntry(std::string_view origin) {
     if (!whitelist_) {
         return;
     }
@@ -138,10 +148,8 @@ bool MLTWhitelist::URLIsAllowedLogFailure(const Url& url, bool logFailure) const
         if (isNetworkScheme(scheme) && allowedAsDefaultScheme(url)) {
             return true;
         }
-        for (const MLTWhitelistPattern& pattern : *whitelist_) {
-            if (pattern.matches(url)) {
-                return true;
-            }
+        if (anyPatternMatches(url)) {
+            return true;
         }
     }
     if (logFailure) {
@@ -159,6 +167,14 @@ bool MLTWhitelist::allowedAsDefaultScheme(const Url& url) const {
     const std::optional<Url> stand = Url::parse(fmt::format(
         "{}://{}{}", kDefaultScheme, url.host().value_or(""), Url::percentEncodePath(url.path())));
     return stand && URLIsAllowedLogFailure(*stand, false);
+}
+
+bool MLTWhitelist::anyPatternMatches(const Url& url) const {
+    if (const std::optional<bool> decided = index_.anyMatches(url)) {
+        return *decided;
+    }
+    return std::any_of(whitelist_->begin(), whitelist_->end(),
+                       [&url](const MLTWhitelistPattern& pattern) { return pattern.matches(url); });
 }
 
 std::string MLTWhitelist::errorStringForURL(const Url& url) const {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "policy/pattern_index.h"
 #include "policy/whitelist_pattern.h"
 
 namespace marlet {
@@ -48,11 +49,15 @@ class MLTWhitelist {
     }
 
   private:
+    void addEntry(std::string_view origin);
     bool allowedAsDefaultScheme(const Url& url) const;
+    bool anyPatternMatches(const Url& url) const;
 
     std::optional<std::vector<MLTWhitelistPattern>> whitelist_{std::in_place};
     std::optional<std::set<std::string, std::less<>>> permittedSchemes_{std::in_place};
     std::string rejectionFormat_ = "ERROR whitelist rejection: url='{}'";
+    // Rebuilt whenever entries are added.
+    PatternIndex index_;
 };
 
 }  // namespace marlet

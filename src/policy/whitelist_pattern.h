@@ -33,6 +33,12 @@ class MLTWhitelistPattern {
 
     bool matches(const Url& url) const;
 
+    // The compiled components; null where the pattern does not restrict that component.
+    const re2::RE2* scheme() const { return scheme_.get(); }
+    const re2::RE2* host() const { return host_.get(); }
+    std::optional<int> port() const { return port_; }
+    const re2::RE2* path() const { return path_.get(); }
+
   private:
     std::unique_ptr<const re2::RE2> scheme_;
     std::unique_ptr<const re2::RE2> host_;
