@@ -8,6 +8,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -21,19 +23,89 @@ namespace marlet {
 
 namespace {
 
+// Decimal exponent of the first significant digit of a JSON number that has one
+// ("0.05e3" -> 1, "120" -> 2). Exponents saturate far beyond any double's range.
+long long leadingDigitExponent(std::string_view text) {
+    constexpr long long kSaturation = 1'000'000'000;
+    auto isDigit = [&](std::size_t i) {
+        return i < text.size() && text[i] >= '0' && text[i] <= '9';
+    };
+    std::size_t i = text[0] == '-' ? 1 : 0;
+    std::optional<long long> lead;
+    const std::size_t integerStart = i;
+    while (isDigit(i)) ++i;
+    for (std::size_t j = integerStart; j < i && !lead; ++j) {
+        if (text[j] != '0')
+            lead = static_cast<long long>(i - j) - 1;
+    }
+    if (i < text.size() && text[i] == '.') {
+        const std::size_t fractionStart = ++i;
+        for (; isDigit(i); ++i) {
+            if (!lead && text[i] != '0')
+                lead = -static_cast<long long>(i - fractionStart) - 1;
+        }
+    }
+    long long exponent = 0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        const bool negative = i < text.size() && text[i] == '-';
+        if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+            ++i;
+        for (; isDigit(i); ++i) exponent = std::min(exponent * 10 + (text[i] - '0'), kSaturation);
+        if (negative)
+            exponent = -exponent;
+    }
+    return lead.value_or(0) + exponent;
+}
+
+// The value of a JSON number: integers exactly (int64, else uint64), everything else as the
+// correctly rounded double; nullopt when it is beyond the largest double. RapidJSON's own
+// conversion is not used: the packaged release turns some tiny numbers into NaN or into huge
+// ones, and from_chars does not depend on the locale.
+std::optional<Value> numberFromText(std::string_view text) {
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (text.find_first_of(".eE") == std::string_view::npos) {
+        std::int64_t n = 0;
+        if (std::from_chars(first, last, n).ec == std::errc())
+            return Value(n);
+        std::uint64_t u = 0;
+        if (text[0] != '-' && std::from_chars(first, last, u).ec == std::errc())
+            return Value(u);
+    }
+    double d = 0;
+    if (std::from_chars(first, last, d).ec == std::errc())
+        return Value(d);
+    // Out of range: below the smallest double it rounds to zero, above the largest it fails.
+    if (leadingDigitExponent(text) < 0)
+        return Value(text[0] == '-' ? -0.0 : 0.0);
+    return std::nullopt;
+}
+
 // SAX handler that builds a Value the way RapidJSON's own Document does: finished values wait on
 // one stack, and a closing bracket moves its elements into a container of the exact size.
 // Refusing to open a container beyond kMaxJsonDepth also bounds the reader's own recursion.
 class ValueBuilder {
   public:
+    explicit ValueBuilder(const char* text) : text_(text) {}
+
     bool Null() { return push(Value()); }
     bool Bool(bool b) { return push(Value(b)); }
-    bool Int(int n) { return push(Value(n)); }
-    bool Uint(unsigned n) { return push(Value(n)); }
-    bool Int64(std::int64_t n) { return push(Value(n)); }
-    bool Uint64(std::uint64_t n) { return push(Value(n)); }
-    bool Double(double d) { return push(Value(d)); }
-    bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }
+    // Numbers arrive as text (kParseNumbersAsStringsFlag); the typed callbacks stay unused.
+    bool Int(int) { return false; }
+    bool Uint(unsigned) { return false; }
+    bool Int64(std::int64_t) { return false; }
+    bool Uint64(std::uint64_t) { return false; }
+    bool Double(double) { return false; }
+    bool RawNumber(const char* s, rapidjson::SizeType length, bool) {
+        auto number = numberFromText(std::string_view(s, length));
+        if (!number) {
+            failure_ = Failure{"Number too big to be stored in double.",
+                               static_cast<std::size_t>(s - text_)};
+            return false;
+        }
+        return push(std::move(*number));
+    }
     bool String(const char* s, rapidjson::SizeType length, bool) {
         return push(Value(std::string(s, length)));
     }
@@ -58,7 +130,12 @@ class ValueBuilder {
         return close(first, Value(std::move(list)));
     }
 
-    bool tooDeep() const { return tooDeep_; }
+    struct Failure {
+        std::string message;
+        std::optional<std::size_t> offset;  // none: where the reader stopped
+    };
+    // Why the builder stopped the reader, if it did.
+    const std::optional<Failure>& failure() const { return failure_; }
     Value take() { return std::move(stack_.back()); }
 
   private:
@@ -69,7 +146,8 @@ class ValueBuilder {
 
     bool open() {
         if (depth_ >= kMaxJsonDepth) {
-            tooDeep_ = true;
+            failure_ =
+                Failure{fmt::format("Nesting deeper than {} levels.", kMaxJsonDepth), std::nullopt};
             return false;
         }
         ++depth_;
@@ -82,9 +160,10 @@ class ValueBuilder {
         return push(std::move(container));
     }
 
+    const char* text_;
     std::vector<Value> stack_;
     std::size_t depth_ = 0;
-    bool tooDeep_ = false;
+    std::optional<Failure> failure_;
 };
 
 bool isJsonWhitespace(char c) {
@@ -245,14 +324,13 @@ Result<Value> readJson(std::string_view text) {
     std::string buffer(text);
     rapidjson::InsituStringStream stream(buffer.data());
     rapidjson::Reader reader;
-    ValueBuilder builder;
-    constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseFullPrecisionFlag;
+    ValueBuilder builder(buffer.data());
+    constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
     rapidjson::ParseResult parsed = reader.Parse<kFlags>(stream, builder);
     if (parsed.IsError()) {
-        if (builder.tooDeep()) {
-            // The reader stops just after the bracket that opened one level too many.
-            return readError(fmt::format("Nesting deeper than {} levels.", kMaxJsonDepth),
-                             parsed.Offset() - 1);
+        if (const auto& failure = builder.failure()) {
+            // Without an offset of its own, the failure is at the bracket the reader just took.
+            return readError(failure->message, failure->offset.value_or(parsed.Offset() - 1));
         }
         return readError(rapidjson::GetParseError_En(parsed.Code()), parsed.Offset());
     }

@@ -34,7 +34,7 @@ TEST(JsonReadTest, ReadsEveryKind) {
 
 TEST(JsonReadTest, Numbers) {
     struct Case {
-        const char* text;
+        std::string text;
         Value expected;
     };
     const Case cases[] = {
@@ -46,12 +46,29 @@ TEST(JsonReadTest, Numbers) {
         {"0.1", Value(0.1)},
         {"1e2", Value(100.0)},
         {"-0", Value(0)},
+        {"-9223372036854775809", Value(-9223372036854775808.0)},
+        {"100000000000000000000", Value(1e20)},
+        {"2.4703282292062328e-324", Value(4.9406564584124654e-324)},
+        {"1.7976931348623157e308", Value(std::numeric_limits<double>::max())},
+        // Below the smallest double: zero, however it is written.
+        {"1e-324", Value(0.0)},
+        {"1e-325", Value(0.0)},
+        {"0.00000000001e-320", Value(0.0)},
+        {"0." + std::string(400, '0') + "1e5", Value(0.0)},
     };
     for (const auto& c : cases) {
         auto read = readJson(c.text);
         ASSERT_TRUE(read.ok()) << c.text;
         EXPECT_EQ(*read, c.expected) << c.text;
     }
+}
+
+TEST(JsonReadTest, TinyNegativeNumbersKeepTheirSign) {
+    auto read = readJson("-1e-400");
+    ASSERT_TRUE(read.ok());
+    ASSERT_TRUE(read->isDouble());
+    EXPECT_EQ(read->asDouble(), 0.0);
+    EXPECT_TRUE(std::signbit(read->asDouble()));
 }
 
 TEST(JsonReadTest, StringsKeepNulAndSurrogatePairs) {
@@ -84,6 +101,9 @@ TEST(JsonReadTest, RejectsBadTextWithOffset) {
         {"NaN", "Invalid value. (at offset 0)"},
         {"[Infinity]", "Invalid value. (at offset 1)"},
         {"1e400", "Number too big to be stored in double. (at offset 0)"},
+        {"[1.8e308]", "Number too big to be stored in double. (at offset 1)"},
+        {"[1" + std::string(400, '0') + "e-10]",
+         "Number too big to be stored in double. (at offset 1)"},
         {"\"\\ud800\"", "The surrogate pair in string is invalid. (at offset 1)"},
         {"[1, // note\n 2]", "Invalid value. (at offset 4)"},
         {"\xEF\xBB\xBF[]", "Invalid value. (at offset 0)"},
