@@ -8,12 +8,14 @@ class Application;
 class BackgroundQueue;
 class Bundle;
 class Device;
+class GestureRecognizers;
 class LegacyWebView;
 class Locale;
 class MainLoop;
 class NotificationCenter;
 class Pasteboard;
 class StoreReview;
+class UrlOpener;
 class UserDefaults;
 struct UserAgentState;
 class ViewFactory;
@@ -38,6 +40,9 @@ struct Platform {
     Locale& currentLocale;
     // The user-agent utility's process-wide lock and cache (webview/user_agent_util.h).
     UserAgentState& userAgentState;
+    // Opens URLs in other applications (the navigation filter's hand-over).
+    UrlOpener& urlOpener;
+    GestureRecognizers& gestureRecognizers;
 };
 
 }  // namespace marlet

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 
 #include "foundation/url.h"
 
@@ -24,6 +25,9 @@ struct UrlRequest {
     Url url;
     CachePolicy cachePolicy;
     Seconds timeoutInterval;
+    // The top-level document of the page the request loads into (the request's own URL for a
+    // load of the top-level document); none when the engine does not know it.
+    std::optional<Url> mainDocumentURL;
 };
 
 }  // namespace marlet

@@ -52,6 +52,8 @@ SimPlatform::SimPlatform()
           .legacyWebView = legacyWebView_,
           .currentLocale = locale_,
           .userAgentState = userAgentState_,
+          .urlOpener = urlOpener_,
+          .gestureRecognizers = gestureRecognizers_,
       } {}
 
 SimPlatform::~SimPlatform() {

@@ -16,10 +16,12 @@
 #include "platform/sim/sim_application.h"
 #include "platform/sim/sim_background_queue.h"
 #include "platform/sim/sim_device.h"
+#include "platform/sim/sim_gesture_recognizers.h"
 #include "platform/sim/sim_legacy_web_view.h"
 #include "platform/sim/sim_locale.h"
 #include "platform/sim/sim_pasteboard.h"
 #include "platform/sim/sim_store_review.h"
+#include "platform/sim/sim_url_opener.h"
 #include "platform/sim/sim_view_factory.h"
 #include "platform/user_agent_state.h"
 
@@ -53,6 +55,8 @@ class SimPlatform {
     UserDefaults& userDefaults() { return userDefaults_; }
     SimLegacyWebView& legacyWebView() { return legacyWebView_; }
     SimLocale& locale() { return locale_; }
+    SimUrlOpener& urlOpener() { return urlOpener_; }
+    SimGestureRecognizers& gestureRecognizers() { return gestureRecognizers_; }
     UserAgentState& userAgentState() { return userAgentState_; }
 
     // Writes a file into the bundle, making its folders. Call reloadBundle() after changing
@@ -95,6 +99,8 @@ class SimPlatform {
     UserDefaults userDefaults_;
     SimLegacyWebView legacyWebView_;
     SimLocale locale_;
+    SimUrlOpener urlOpener_;
+    SimGestureRecognizers gestureRecognizers_;
     UserAgentState userAgentState_;
     Platform platform_;
     // Last: joined first on destruction, while everything its tasks may touch still exists.
