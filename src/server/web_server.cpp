@@ -53,6 +53,11 @@ void onLibraryMessage(void* /*context*/, const char* format, va_list arguments) 
     ServerLog::write(ServerLogLevel::Info, "{}", message);
 }
 
+// Each connection's buffer for the request head and the answer's head: room for 16 KiB of
+// request headers, as common servers allow. The library clears the whole buffer for every
+// request, so a larger one costs time on every answer.
+constexpr std::size_t kConnectionMemory = 16 * 1024;
+
 unsigned threadCount(unsigned asked) {
     if (asked > 0) {
         return asked;
@@ -144,9 +149,9 @@ void WebServer::listen() {
             0, nullptr, nullptr, &onRequest, handler_.get(),
             // The logger must come first to receive the library's messages about the others.
             MHD_OPTION_EXTERNAL_LOGGER, &onLibraryMessage, nullptr, MHD_OPTION_LISTEN_SOCKET, fd,
-            MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(options_.idleTimeout.count()),
-            MHD_OPTION_UNESCAPE_CALLBACK, &keepEscapes, nullptr, MHD_OPTION_ARRAY, pool.data(),
-            MHD_OPTION_END);
+            MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_CONNECTION_TIMEOUT,
+            static_cast<unsigned>(options_.idleTimeout.count()), MHD_OPTION_UNESCAPE_CALLBACK,
+            &keepEscapes, nullptr, MHD_OPTION_ARRAY, pool.data(), MHD_OPTION_END);
         if (daemon == nullptr) {
             ::close(fd);
             ServerLog::write(ServerLogLevel::Warning, "Could not start the server on {} port {}",

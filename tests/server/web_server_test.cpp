@@ -294,7 +294,12 @@ TEST(WebServer, SurvivesHostileClientsWithoutLeakingDescriptors) {
             return testing::exchange(port, testing::getRequest(target, host, headers));
         };
 
-        // Huge headers and targets are refused, not buffered without end.
+        // Headers of common sizes are read; huge headers and targets are refused, not
+        // buffered without end.
+        for (const std::string& header : {"Cookie: " + std::string(4096, 'c') + "\r\n",
+                                          "X-Filler: " + std::string(12 * 1024, 'x') + "\r\n"}) {
+            EXPECT_EQ(get(tree.path("app/www/index.html"), header).status, 200);
+        }
         auto huge = get(tree.path("app/www/index.html"),
                         "X-Filler: " + std::string(256 * 1024, 'h') + "\r\n");
         EXPECT_TRUE(huge.status == 0 || huge.status >= 400) << huge.status;
