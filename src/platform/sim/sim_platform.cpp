@@ -13,6 +13,19 @@
 
 namespace marlet {
 
+namespace {
+
+constexpr char kInfoPlist[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>CFBundleIdentifier</key><string>org.marlet.sim</string>
+<key>CFBundleName</key><string>Marlet</string>
+<key>CFBundleShortVersionString</key><string>1.0</string>
+<key>CFBundleVersion</key><string>1</string>
+</dict></plist>
+)";
+
+}  // namespace
+
 SandboxFolders SimPlatform::makeSandbox() {
     std::string pattern = (std::filesystem::temp_directory_path() / "marlet-sim-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
@@ -30,6 +43,8 @@ SandboxFolders SimPlatform::makeSandbox() {
          {folders.bundle, folders.documents, folders.library / "Preferences", folders.tmp}) {
         std::filesystem::create_directories(folder);
     }
+    // Every application bundle has an information dictionary.
+    std::ofstream(folders.bundle / "Info.plist") << kInfoPlist;
     return folders;
 }
 

@@ -1,0 +1,176 @@
+#include "bridge/command_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bridge_host_fixture.h"
+
+namespace marlet::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+using CommandQueueTest = BridgeTest;
+
+TEST_F(CommandQueueTest, RunsABatchInOrderAndAnswersInsideTheRun) {
+    run(R"([["a","Echo","echo",["one"]],["b","echo","echo",["two"]],[null,"Echo","echo",[]]])");
+
+    EXPECT_THAT(echo->calls, ElementsAre("a", "b", "(none)"));
+    // Results sent inside a run reach the page before the run ends, in order.
+    EXPECT_THAT(evaluated(),
+                ElementsAre(callback("a", 1, R"("one")"), callback("b", 1, R"("two")")));
+    EXPECT_TRUE(log.contains("Invalid callback id received by sendPluginResult"));
+    EXPECT_FALSE(host->queue->currentlyExecuting());
+}
+
+TEST_F(CommandQueueTest, EmptyTextAddsNoBatch) {
+    host->queue->enqueueCommandBatch("");
+    host->queue->executePending();
+    EXPECT_THAT(echo->calls, IsEmpty());
+    EXPECT_THAT(log.lines(), IsEmpty());
+}
+
+// Each bad input gives its line, and the queue goes on with the next batch.
+TEST_F(CommandQueueTest, BadInputIsReportedAndTheQueueGoesOn) {
+    struct Case {
+        const char* batch;
+        const char* line;  // the start of the expected line
+    };
+    const Case cases[] = {
+        {R"([["c","Nope","echo",[]]])",
+         "ERROR: Plugin 'Nope' not found, or is not a MLTPlugin. Check your plugin mapping in "
+         "config.xml."},
+        {R"([["c","Echo","nope",[]]])", "ERROR: Method 'nope:' not defined in Plugin 'Echo'"},
+        {R"([["c","","echo",[]]])", "ERROR: Classname and/or methodName not found for command."},
+        {R"([["c","Echo","",[]]])", "ERROR: Classname and/or methodName not found for command."},
+        {R"([["c","Echo"]])", "Invalid command message: "},
+        {R"([["c","Echo","echo","not a list"]])", "Invalid command message: "},
+        {R"([42])", "Invalid command message: 42"},
+        {R"([["c","Echo","echo",[]])", "NSString JSONObject error: "},
+        {R"(not json)", "NSString JSONObject error: "},
+        {R"("a string")", "NSString JSONObject error: "},
+        {R"({"a":1})", "ERROR: Command batch is not a list of command messages; dropped."},
+        {R"([["c","Echo","boom",[]]])", "ERROR: Method 'boom:' of Plugin 'Echo' failed: kaboom"},
+        // An argument of the wrong type: the plugin answers with an error result.
+        {R"([["c","Echo","echo",[17]]])",
+         "marlet.require('marlet/exec').nativeCallback('c',9,\"expected a string\",0, 0)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.batch);
+        log.clear();
+        host->engine->clearRecords();
+        host->queue->enqueueCommandBatch(c.batch);
+        host->queue->enqueueCommandBatch(R"([["after","Echo","echo",["ok"]]])");
+        host->queue->executePending();
+
+        std::vector<std::string> seen = log.lines();
+        for (const auto& script : evaluated()) {
+            seen.push_back(script);
+        }
+        ASSERT_FALSE(seen.empty());
+        EXPECT_THAT(seen.front(), StartsWith(c.line));
+        EXPECT_EQ(evaluated().back(), callback("after", 1, R"("ok")"));
+        EXPECT_FALSE(host->queue->currentlyExecuting());
+    }
+}
+
+TEST_F(CommandQueueTest, AnInvalidMessageIsSkippedAndItsBatchGoesOn) {
+    run(R"([["a","Echo","echo",["1"]],{"not":"a command"},["b","Echo","echo",["2"]]])");
+    EXPECT_THAT(echo->calls, ElementsAre("a", "b"));
+    EXPECT_EQ(log.lines().size(), 1u);
+}
+
+TEST_F(CommandQueueTest, YieldsAfterTheCommandThatPassesEightMilliseconds) {
+    std::string batch = "[";
+    for (int i = 0; i < 7; ++i) {
+        batch += fmt::format(R"({}["s{}","Echo","slow",[3]])", i ? "," : "", i);
+    }
+    run(batch + "]");
+
+    // 3 + 3 + 3 ms passes the slice: the run ends after the third command.
+    EXPECT_THAT(echo->calls, ElementsAre("s0", "s1", "s2"));
+    EXPECT_FALSE(host->queue->currentlyExecuting());
+
+    // The rest runs in later turns of the main loop, where it stopped.
+    sim.mainLoop().runPending();
+    EXPECT_THAT(echo->calls, ElementsAre("s0", "s1", "s2", "s3", "s4", "s5", "s6"));
+}
+
+TEST_F(CommandQueueTest, ASlowCommandIsReported) {
+    run(R"([["s","Echo","slow",[15]],["f","Echo","slow",[10]]])");
+    EXPECT_EQ(log.lines(),
+              std::vector<std::string>{"THREAD WARNING: ['Echo'] took '15.000000' ms. Plugin "
+                                       "should use a background thread."});
+}
+
+TEST_F(CommandQueueTest, ExecutePendingFromInsideAnActionReturnsAtOnce) {
+    run(R"([["r","Echo","reenter",[]],["e","Echo","echo",["x"]]])");
+    EXPECT_THAT(echo->calls, ElementsAre("r", "reentered", "e"));
+}
+
+// A batch text of exactly `units` UTF-16 code units holding one echo command.
+std::string batchOfLength(std::size_t units, std::string_view id) {
+    const std::string head = fmt::format(R"([["{}","Echo","echo",[")", id);
+    const std::string tail = R"("]]])";
+    return head + std::string(units - head.size() - tail.size(), 'x') + tail;
+}
+
+TEST_F(CommandQueueTest, LongBatchesAreDecodedInTheBackgroundAndHoldBackLaterOnes) {
+    sim.backgroundQueue().setHeld(true);
+
+    // Up to 4095 code units: decoded during the call.
+    run(batchOfLength(4095, "short"));
+    EXPECT_THAT(echo->calls, ElementsAre("short"));
+    EXPECT_EQ(sim.backgroundQueue().heldCount(), 0u);
+
+    // 4096: decoded in the background; the short batch behind it waits.
+    host->queue->enqueueCommandBatch(batchOfLength(4096, "long"));
+    run(R"([["after","Echo","echo",["x"]]])");
+    EXPECT_THAT(echo->calls, ElementsAre("short"));
+    EXPECT_EQ(sim.backgroundQueue().heldCount(), 1u);
+
+    EXPECT_EQ(sim.backgroundQueue().runHeld(), 1u);
+    sim.mainLoop().runPending();
+    EXPECT_THAT(echo->calls, ElementsAre("short", "long", "after"));
+}
+
+TEST_F(CommandQueueTest, AnUndecodableLongBatchDoesNotHoldBackLaterOnes) {
+    sim.backgroundQueue().setHeld(true);
+    host->queue->enqueueCommandBatch(std::string(5000, '['));
+    run(R"([["after","Echo","echo",["x"]]])");
+    sim.backgroundQueue().runHeld();
+    sim.mainLoop().runPending();
+    EXPECT_THAT(echo->calls, ElementsAre("after"));
+}
+
+TEST_F(CommandQueueTest, AfterDisposeEveryPluginIsMissing) {
+    host->queue->dispose();
+    run(R"([["a","Echo","echo",["x"]]])");
+    EXPECT_THAT(echo->calls, IsEmpty());
+    EXPECT_THAT(log.lines(), ElementsAre(HasSubstr("Plugin 'Echo' not found")));
+}
+
+TEST_F(CommandQueueTest, FetchesThePageQueueAndRunsIt) {
+    host->engine->queueAnswer({Value(R"([["f","Echo","echo",["fetched"]]])"), std::nullopt});
+    host->queue->fetchCommandsFromJs();
+    EXPECT_THAT(evaluated(), ElementsAre("marlet.require('marlet/exec').nativeFetchMessages()"));
+    EXPECT_THAT(echo->calls, IsEmpty());
+
+    sim.mainLoop().runPending();
+    EXPECT_THAT(echo->calls, ElementsAre("f"));
+
+    // An answer with an error, or of another kind, is ignored.
+    host->engine->queueAnswer({Value(R"([["g","Echo","echo",["x"]]])"), "ReferenceError"});
+    host->engine->queueAnswer({Value(12), std::nullopt});
+    host->queue->fetchCommandsFromJs();
+    host->queue->fetchCommandsFromJs();
+    sim.mainLoop().runPending();
+    EXPECT_THAT(echo->calls, ElementsAre("f"));
+}
+
+}  // namespace
+}  // namespace marlet::testing
