@@ -6,5 +6,5 @@ build=${MARLET_BUILD_DIR:-$root/build}
 bash "$root/scripts/build.sh"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
 if [ -d "$root/js/test" ]; then
-  node --test "$root/js/test/"
+  node --test "$root/js/test/" "$root/tests/example/"
 fi

@@ -1,0 +1,359 @@
+// Page side of the Marlet bridge: sends commands to native plugins and routes their results back
+// to the page's callbacks. A plain script in ES5 syntax (with Promise and Map) so that every web
+// view the container uses can load it as it is, with no build step.
+(function() {
+'use strict';
+
+if (window.marlet !== undefined) {
+    // Loaded twice (injected by the engine and included by the page): the first copy holds
+    // the registered callbacks and queued commands, so it stays.
+    return;
+}
+
+var document = window.document;
+
+var VERSION = '1.0.0';
+var PLATFORM_ID = 'ios';
+var STATUS_NO_RESULT = 0;
+var STATUS_OK = 1;
+// Results addressed here are dropped by the native side without a message: the id of a
+// command whose caller wants no answer.
+var NO_CALLBACK_ID = 'INVALID';
+var MAX_CALLBACK_ID_LENGTH = 100;
+var BINARY_TYPE = 'ArrayBuffer';
+var MULTIPART_TYPE = 'MultiPart';
+var GAP_SIGNAL_URL = 'gap://ready';
+
+// --- Base64 of byte buffers ---------------------------------------------------------------
+
+// Binary strings are built in slices: apply() with a whole large buffer would exceed the
+// engine's argument limit.
+var BYTES_PER_SLICE = 0x8000;
+
+function bytesToBase64(bytes) {
+    var slices = [];
+    for (var i = 0; i < bytes.length; i += BYTES_PER_SLICE) {
+        slices.push(String.fromCharCode.apply(null, bytes.subarray(i, i + BYTES_PER_SLICE)));
+    }
+    return btoa(slices.join(''));
+}
+
+function base64ToArrayBuffer(text) {
+    var binary = atob(text);
+    var bytes = new Uint8Array(binary.length);
+    for (var i = 0; i < binary.length; i++) {
+        bytes[i] = binary.charCodeAt(i);
+    }
+    return bytes.buffer;
+}
+
+// Cross-realm safe (buffers made in another frame fail instanceof).
+function bytesOf(value) {
+    if (Object.prototype.toString.call(value) === '[object ArrayBuffer]') {
+        return new Uint8Array(value);
+    }
+    if (ArrayBuffer.isView(value)) {
+        return new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
+    }
+    return null;
+}
+
+// --- Argument and result encodings --------------------------------------------------------
+
+// Native code converts binary wrappers at the top level of the argument list only.
+function encodeArguments(args) {
+    return args.map(function(arg) {
+        var bytes = bytesOf(arg);
+        return bytes ? {MLTType: BINARY_TYPE, data: bytesToBase64(bytes)} : arg;
+    });
+}
+
+function isWrapper(value, type) {
+    return value !== null && typeof value === 'object' && value.MLTType === type;
+}
+
+function isBinaryWrapper(value) {
+    return isWrapper(value, BINARY_TYPE) && typeof value.data === 'string';
+}
+
+function decodeMessage(message) {
+    if (isBinaryWrapper(message)) {
+        return base64ToArrayBuffer(message.data);
+    }
+    if (isWrapper(message, MULTIPART_TYPE) && Array.isArray(message.messages)) {
+        return message.messages.map(function(
+            part) { return isBinaryWrapper(part) ? base64ToArrayBuffer(part.data) : part; });
+    }
+    return message;
+}
+
+// --- Transports ---------------------------------------------------------------------------
+
+function messageHandler(name) {
+    var webkit = window.webkit;
+    var handlers = webkit && webkit.messageHandlers;
+    return (handlers && handlers[name]) || null;
+}
+
+// JSON texts of the commands waiting for the native side to fetch them (gap transport).
+// Each command is serialised when it is issued, so one that cannot be written fails its own
+// exec call instead of spoiling the whole batch.
+var queuedCommands = [];
+var signalFrame = null;
+
+// Asks the native side to fetch the queue: it watches navigations to the "gap" scheme and
+// cancels them, so the frame never leaves the page.
+function signalQueuedCommands() {
+    var parent = document.body || document.documentElement;
+    if (!parent) {
+        return;  // the next nativeEvalAndFetch collects the queue
+    }
+    if (!signalFrame) {
+        signalFrame = document.createElement('iframe');
+        signalFrame.style.display = 'none';
+    }
+    // A page that rebuilds its body drops the frame, and a detached frame does not navigate.
+    if (!signalFrame.parentNode) {
+        parent.appendChild(signalFrame);
+    }
+    signalFrame.src = GAP_SIGNAL_URL;
+}
+
+function sendCommand(command) {
+    var handler = messageHandler('marlet');
+    if (handler) {
+        handler.postMessage(command);
+        return;
+    }
+    queuedCommands.push(JSON.stringify(command));
+    // One signal per burst: the native side takes every queued command in one fetch.
+    if (queuedCommands.length === 1) {
+        signalQueuedCommands();
+    }
+}
+
+function nativeFetchMessages() {
+    if (queuedCommands.length === 0) {
+        return '';
+    }
+    var batch = '[' + queuedCommands.join(',') + ']';
+    queuedCommands = [];
+    return batch;
+}
+
+// --- Commands and callbacks ---------------------------------------------------------------
+
+var callbacks = new Map();
+// A random start keeps ids of a reloaded page apart from late results of the previous one.
+var callbackCounter = Math.floor(Math.random() * 2000000000);
+
+function nextCallbackId(service) {
+    var counter = String(callbackCounter++);
+    var prefix = service.replace(/[^A-Za-z0-9._-]/g, '');
+    return prefix.slice(0, MAX_CALLBACK_ID_LENGTH - counter.length) + counter;
+}
+
+function checkCallback(callback, role) {
+    if (callback !== undefined && callback !== null && typeof callback !== 'function') {
+        throw new TypeError('marlet.exec: the ' + role + ' callback must be a function');
+    }
+}
+
+function exec(success, fail, service, action, args) {
+    checkCallback(success, 'success');
+    checkCallback(fail, 'error');
+    if (typeof service !== 'string' || service === '') {
+        throw new TypeError('marlet.exec: the service must be a non-empty string');
+    }
+    if (typeof action !== 'string' || action === '') {
+        throw new TypeError('marlet.exec: the action must be a non-empty string');
+    }
+    if (args === undefined || args === null) {
+        args = [];
+    } else if (!Array.isArray(args)) {
+        throw new TypeError('marlet.exec: the arguments must be an array');
+    }
+
+    var callbackId = NO_CALLBACK_ID;
+    if (success || fail) {
+        callbackId = nextCallbackId(service);
+        callbacks.set(callbackId, {success: success, fail: fail});
+    }
+    try {
+        sendCommand([callbackId, service, action, encodeArguments(args)]);
+    } catch (e) {
+        callbacks.delete(callbackId);
+        throw e;
+    }
+}
+
+function nativeCallback(callbackId, status, message, keepCallback) {
+    var entry = callbacks.get(callbackId);
+    if (!entry) {
+        return;  // answered already, or issued by an earlier page
+    }
+    if (!keepCallback) {
+        callbacks.delete(callbackId);
+    }
+    status = Number(status);
+    if (status === STATUS_NO_RESULT) {
+        return;
+    }
+    var ok = status === STATUS_OK;
+    var callback = ok ? entry.success : entry.fail;
+    if (!callback) {
+        return;
+    }
+    // The page's own faults stay in the page: the bridge keeps serving other callbacks.
+    try {
+        callback(decodeMessage(message));
+    } catch (e) {
+        console.error(
+            'marlet: error in ' + (ok ? 'success' : 'error') + ' callback ' + callbackId + ': ' +
+            (e && e.stack ? e.stack : e));
+    }
+}
+
+function nativeEvalAndFetch(fn) {
+    try {
+        fn();
+    } catch (e) {
+        console.log('exception nativeEvalAndFetch : ' + e);
+    }
+    return nativeFetchMessages();
+}
+
+exec.nativeCallback = nativeCallback;
+exec.nativeEvalAndFetch = nativeEvalAndFetch;
+exec.nativeFetchMessages = nativeFetchMessages;
+Object.freeze(exec);
+
+var modules = {'marlet/exec': exec};
+
+function require(id) {
+    if (!Object.prototype.hasOwnProperty.call(modules, id)) {
+        throw new Error('marlet.require: no module named ' + id);
+    }
+    return modules[id];
+}
+
+function call(service, action, args) {
+    return new Promise(function(resolve, reject) { exec(resolve, reject, service, action, args); });
+}
+
+// --- Document events ----------------------------------------------------------------------
+
+function fireDocumentEvent(name, data, bubbles) {
+    var event = new Event(name, {bubbles: !!bubbles, cancelable: false});
+    if (data) {
+        Object.keys(data).forEach(function(key) {
+            if (!(key in event)) {  // data cannot overwrite the event's own members
+                event[key] = data[key];
+            }
+        });
+    }
+    document.dispatchEvent(event);
+}
+
+// "deviceready" behaves like a sticky event: a listener added after it fired still runs,
+// since native code may add one long after the page has loaded.
+var DEVICE_READY = 'deviceready';
+var deviceReadyEvent = null;
+var addDocumentListener = document.addEventListener;
+
+function callListener(listener, event) {
+    if (typeof listener === 'function') {
+        listener.call(document, event);
+    } else if (listener && typeof listener.handleEvent === 'function') {
+        listener.handleEvent(event);
+    }
+}
+
+document.addEventListener = function(type, listener, options) {
+    if (type === DEVICE_READY && deviceReadyEvent) {
+        var event = deviceReadyEvent;
+        setTimeout(function() { callListener(listener, event); }, 0);
+        return;
+    }
+    addDocumentListener.call(document, type, listener, options);
+};
+
+function fireDeviceReady() {
+    deviceReadyEvent = new Event(DEVICE_READY);
+    document.dispatchEvent(deviceReadyEvent);
+}
+
+if (document.readyState === 'loading') {
+    addDocumentListener.call(document, 'DOMContentLoaded', fireDeviceReady);
+} else {
+    setTimeout(fireDeviceReady, 0);
+}
+
+// --- Scroll stop --------------------------------------------------------------------------
+
+// stop() asks the native side to halt momentum scrolling; it answers by calling fire().
+var stopScrollCallbacks = [];
+
+function fireStopScroll() {
+    var pending = stopScrollCallbacks;
+    stopScrollCallbacks = [];
+    pending.forEach(function(callback) {
+        try {
+            callback();
+        } catch (e) {
+            console.error('marlet: error in stop-scroll callback: ' + e);
+        }
+    });
+}
+
+function stopScroll(callback) {
+    if (typeof callback === 'function') {
+        stopScrollCallbacks.push(callback);
+    }
+    var handler = messageHandler('stopScroll');
+    if (handler) {
+        handler.postMessage(null);
+    } else {
+        setTimeout(fireStopScroll, 0);  // no native scroll view to stop
+    }
+}
+
+// --- Path of the web content --------------------------------------------------------------
+
+// Folder of this script, with a trailing slash; "" when it cannot be told. An injecting
+// engine replaces the statement that calls it with the folder it serves.
+function findMarletPath() {
+    var script = document.currentScript;
+    var src = script && script.src;
+    if (!src && document.getElementsByTagName) {
+        var scripts = document.getElementsByTagName('script');
+        for (var i = scripts.length - 1; i >= 0 && !src; i--) {
+            if (/(^|\/)marlet\.js([?#]|$)/.test(scripts[i].src || '')) {
+                src = scripts[i].src;
+            }
+        }
+    }
+    return src ? src.replace(/[?#].*$/, '').replace(/[^\/]*$/, '') : '';
+}
+
+var pathPrefix = findMarletPath();
+
+// --- Publication --------------------------------------------------------------------------
+
+function publish(name, value) {
+    Object.defineProperty(
+        window, name,
+        {value: Object.freeze(value), enumerable: true, writable: false, configurable: false});
+}
+
+publish('marlet', {
+    version: VERSION,
+    platformId: PLATFORM_ID,
+    pathPrefix: pathPrefix,
+    exec: exec,
+    call: call,
+    require: require,
+    fireDocumentEvent: fireDocumentEvent
+});
+publish('TazelStopScroll', {stop: stopScroll, fire: fireStopScroll});
+})();
