@@ -33,12 +33,18 @@ class ShellProbe : public MLTPlugin {
             MLTPluginResult(CommandStatus::Ok, command.argumentAtIndex(0)), command.callbackId());
     }
 
+    // The same, from the background queue.
+    void echoLater(const MLTInvokedUrlCommand& command) {
+        runInBackground([this, command] { echo(command); });
+    }
+
     int initialized = 0;
     bool hadControllerAtInitialize = false;
 
   protected:
     const MLTActionTable& actionTable() const override {
-        static const auto table = MLTActionTable::of<ShellProbe>({{"echo", &ShellProbe::echo}});
+        static const auto table = MLTActionTable::of<ShellProbe>(
+            {{"echo", &ShellProbe::echo}, {"echoLater", &ShellProbe::echoLater}});
         return table;
     }
 };
