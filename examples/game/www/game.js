@@ -588,8 +588,8 @@ if (typeof document === 'object') {
         function bindPointer() {
             if (window.PointerEvent) {
                 canvas.addEventListener('pointerdown', (e) => {
-                    canvas.setPointerCapture(e.pointerId);
                     onPress(e.clientX);
+                    canvas.setPointerCapture(e.pointerId);  // drags leaving the canvas still steer
                 });
                 canvas.addEventListener('pointermove', (e) => onDrag(e.clientX));
                 canvas.addEventListener('pointerup', onRelease);
