@@ -1,0 +1,128 @@
+#include "policy/intent_and_navigation_filter.h"
+
+#include <fmt/format.h>
+
+#include <string_view>
+
+#include "bridge/class_registry.h"
+#include "foundation/log.h"
+#include "foundation/url.h"
+#include "platform/url_opener.h"
+#include "shell/configuration_error.h"
+#include "shell/view_controller.h"
+
+namespace marlet {
+
+MARLET_REGISTER_PLUGIN(MLTIntentAndNavigationFilter);
+
+namespace {
+
+// The web view itself may always load the application's own files.
+constexpr char kFileEntry[] = "file://";
+
+// Configuration elements and the list each one's href joins.
+struct ElementRow {
+    std::string_view element;
+    std::vector<std::string> MLTIntentAndNavigationFilter::*list;
+};
+
+}  // namespace
+
+void MLTIntentAndNavigationFilter::pluginInitialize() {
+    if (const std::shared_ptr<MLTViewController> controller = viewController()) {
+        controller->parseSettingsWithParser(*this);
+    }
+}
+
+void MLTIntentAndNavigationFilter::didStartDocument() {
+    allowNavigations_ = {kFileEntry};
+    allowIntents_.clear();
+}
+
+void MLTIntentAndNavigationFilter::didStartElement(std::string_view name,
+                                                   const XmlAttributes& attributes) {
+    static const ElementRow kElements[] = {
+        {"allow-navigation", &MLTIntentAndNavigationFilter::allowNavigations_},
+        {"allow-intent", &MLTIntentAndNavigationFilter::allowIntents_},
+    };
+    for (const ElementRow& row : kElements) {
+        if (row.element == name) {
+            if (const std::optional<std::string_view> href = attributes.find("href")) {
+                (this->*row.list).emplace_back(*href);
+            }
+            return;
+        }
+    }
+}
+
+void MLTIntentAndNavigationFilter::didEndDocument() {
+    allowIntentsWhitelist_ = std::make_unique<MLTWhitelist>(allowIntents_);
+    allowNavigationsWhitelist_ = std::make_unique<MLTWhitelist>(allowNavigations_);
+}
+
+void MLTIntentAndNavigationFilter::parseErrorOccurred(std::uint64_t line, std::uint64_t column) {
+    throw ConfigurationError(fmt::format("config.xml parse error line {} col {}", line, column));
+}
+
+MLTFilterValue MLTIntentAndNavigationFilter::filterUrl(const Url& url) const {
+    return filterUrlIntentsWhitelist(url, allowIntentsWhitelist_.get(),
+                                     allowNavigationsWhitelist_.get());
+}
+
+bool MLTIntentAndNavigationFilter::shouldOverrideLoadWithRequest(const UrlRequest& request,
+                                                                 NavigationType navigationType) {
+    return shouldOverrideLoadWithRequestFilterValue(request, navigationType, filterUrl(request.url),
+                                                    platform().urlOpener);
+}
+
+MLTFilterValue MLTIntentAndNavigationFilter::filterUrlIntentsWhitelist(
+    const Url& url, const MLTWhitelist* intentsWhitelist,
+    const MLTWhitelist* navigationsWhitelist) {
+    // Both lists are always asked.
+    const bool navigationAllowed =
+        navigationsWhitelist != nullptr && navigationsWhitelist->URLIsAllowedLogFailure(url, false);
+    const bool intentAllowed =
+        intentsWhitelist != nullptr && intentsWhitelist->URLIsAllowedLogFailure(url, false);
+    if (navigationAllowed) {
+        return MLTFilterValue::FilterLoadInWebView;
+    }
+    return intentAllowed ? MLTFilterValue::FilterHandToSystem : MLTFilterValue::FilterRefuse;
+}
+
+bool MLTIntentAndNavigationFilter::shouldOpenURLRequest(const UrlRequest& request,
+                                                        NavigationType navigationType) {
+    switch (navigationType) {
+        case NavigationType::LinkClicked:
+            return true;
+        case NavigationType::Other:
+            // A load of the top-level document, not of a frame inside it.
+            return request.mainDocumentURL &&
+                   request.mainDocumentURL->absoluteString() == request.url.absoluteString();
+        default:
+            return false;
+    }
+}
+
+bool MLTIntentAndNavigationFilter::shouldOverrideLoadWithRequestFilterValue(
+    const UrlRequest& request, NavigationType navigationType, MLTFilterValue filterValue,
+    UrlOpener& urlOpener) {
+    switch (filterValue) {
+        case MLTFilterValue::FilterLoadInWebView:
+            return true;
+        case MLTFilterValue::FilterHandToSystem:
+            if (shouldOpenURLRequest(request, navigationType)) {
+                urlOpener.openURL(request.url);
+            }
+            return false;
+        case MLTFilterValue::FilterRefuse:
+            break;
+    }
+    const std::string& url = request.url.absoluteString();
+    Log::line("ERROR Internal navigation rejected - <allow-navigation> not set for url='{}'", url);
+    if (navigationType == NavigationType::LinkClicked) {
+        Log::line("ERROR External navigation rejected - <allow-intent> not set for url='{}'", url);
+    }
+    return false;
+}
+
+}  // namespace marlet
