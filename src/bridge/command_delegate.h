@@ -33,7 +33,8 @@ class MLTCommandDelegate {
     // Evaluates the statement in the page in a later turn of the main loop (unless it is safe to
     // do now). Any thread.
     virtual void evalJs(const std::string& js) = 0;
-    // With false: evaluates now; main thread only. With true: as evalJs.
+    // With false: evaluates now (from another thread: in a later turn of the main loop). With
+    // true: as evalJs.
     virtual void evalJsScheduledOnRunLoop(const std::string& js, bool scheduledOnRunLoop) = 0;
     // Runs the work on the background queue. MLTPlugin::runInBackground holds the plugin
     // weakly around it.

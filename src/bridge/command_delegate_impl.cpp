@@ -153,6 +153,11 @@ void MLTCommandDelegateImpl::evalJsHelper(std::string js) {
 }
 
 void MLTCommandDelegateImpl::evalJsHelper2(const std::string& js) {
+    // The engine is main-thread only: a caller elsewhere gets the deferred path.
+    if (!platform_.mainLoop.isMainThread()) {
+        evalJsHelper(js);
+        return;
+    }
     auto host = viewController_.lock();
     auto engine = host ? host->webViewEngine() : nullptr;
     if (!engine) {

@@ -49,7 +49,7 @@ class MLTCommandDelegateImpl : public MLTCommandDelegate,
     bool isValidCallbackId(const std::optional<std::string>& callbackId) const;
     // The deferring rule. Any thread.
     void evalJsHelper(std::string js);
-    // Evaluates now. Main thread.
+    // Evaluates now; called elsewhere than on the main thread, defers instead.
     void evalJsHelper2(const std::string& js);
 
   private:

@@ -86,6 +86,14 @@ TEST_F(CommandDelegateTest, EvaluatesAtOnceWhenNotScheduled) {
     EXPECT_THAT(evaluated(), ElementsAre(wrapped("y()")));
 }
 
+TEST_F(CommandDelegateTest, StatementsForNowFromAnotherThreadWaitForTheMainThread) {
+    std::thread([this] { host->delegate->evalJsScheduledOnRunLoop("now()", false); }).join();
+    EXPECT_THAT(evaluated(), IsEmpty());
+    sim.mainLoop().runPending();
+    EXPECT_THAT(evaluated(), ElementsAre(wrapped("now()")));
+    EXPECT_EQ(host->engine->offMainThreadEvaluations(), 0u);
+}
+
 TEST_F(CommandDelegateTest, ResultsFromAnotherThreadReachThePageOnTheMainThreadInOrder) {
     std::thread worker([this] {
         for (int i = 0; i < 50; ++i) {
