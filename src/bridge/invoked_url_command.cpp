@@ -27,9 +27,18 @@ std::string describe(const Value& message) {
     return text + "...";
 }
 
-bool isBinaryWrapper(const Dictionary& d) {
-    const Value* type = d.find("MLTType");
-    return type && type->string() && *type->string() == "ArrayBuffer" && d.contains("data");
+// The base64 text of a binary wrapper: {"MLTType": "ArrayBuffer", "data": text}. A "data" that
+// is not a string gives nullptr, and the wrapper stays a dictionary.
+const std::string* wrappedBase64(const Value& argument) {
+    const Dictionary* wrapper = argument.dictionary();
+    if (!wrapper)
+        return nullptr;
+    const Value* type = wrapper->find("MLTType");
+    const std::string* typeName = type ? type->string() : nullptr;
+    if (!typeName || *typeName != "ArrayBuffer")
+        return nullptr;
+    const Value* data = wrapper->find("data");
+    return data ? data->string() : nullptr;
 }
 
 }  // namespace
@@ -40,18 +49,21 @@ std::optional<MLTInvokedUrlCommand> MLTInvokedUrlCommand::commandFromJson(Value 
 
 std::optional<MLTInvokedUrlCommand> MLTInvokedUrlCommand::initFromJson(Value message) {
     List* parts = message.list();
-    const bool readable = parts && parts->size() >= 4 &&
-                          ((*parts)[0].isString() || (*parts)[0].isNull()) &&
-                          (*parts)[1].isString() && (*parts)[2].isString() && (*parts)[3].isList();
-    if (!readable) {
+    const bool complete = parts && parts->size() >= 4;
+    Value* callbackId = complete ? &(*parts)[0] : nullptr;
+    std::string* service = complete ? (*parts)[1].string() : nullptr;
+    std::string* action = complete ? (*parts)[2].string() : nullptr;
+    List* arguments = complete ? (*parts)[3].list() : nullptr;
+    if (!callbackId || !(callbackId->isString() || callbackId->isNull()) || !service || !action ||
+        !arguments) {
         Log::line("Invalid command message: {}", describe(message));
         return std::nullopt;
     }
-    std::optional<std::string> callbackId;
-    if (std::string* id = (*parts)[0].string())
-        callbackId = std::move(*id);
-    return MLTInvokedUrlCommand(std::move((*parts)[3].asList()), std::move(callbackId),
-                                std::move(*(*parts)[1].string()), std::move(*(*parts)[2].string()));
+    std::optional<std::string> id;
+    if (std::string* text = callbackId->string())
+        id = std::move(*text);
+    return MLTInvokedUrlCommand(std::move(*arguments), std::move(id), std::move(*service),
+                                std::move(*action));
 }
 
 MLTInvokedUrlCommand::MLTInvokedUrlCommand(List arguments, std::optional<std::string> callbackId,
@@ -67,10 +79,7 @@ void MLTInvokedUrlCommand::massageArguments() {
     // Only the top level: wrappers nested deeper stay dictionaries. A wrapper whose "data" is
     // not base64 text stays a dictionary too, for the plugin to refuse as a wrong type.
     for (Value& argument : arguments_) {
-        const Dictionary* wrapper = argument.dictionary();
-        if (!wrapper || !isBinaryWrapper(*wrapper))
-            continue;
-        const std::string* data = wrapper->find("data")->string();
+        const std::string* data = wrappedBase64(argument);
         if (!data)
             continue;
         if (auto bytes = base64Decode(*data))

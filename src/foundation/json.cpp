@@ -82,15 +82,16 @@ std::optional<Value> numberFromText(std::string_view text) {
     return std::nullopt;
 }
 
-// SAX handler that builds a Value the way RapidJSON's own Document does: finished values wait on
-// one stack, and a closing bracket moves its elements into a container of the exact size.
+// SAX handler that builds a Value the way RapidJSON's own Document does: finished values (and
+// keys) wait on a stack, and a closing bracket moves its elements into a container of the exact
+// size.
 // Refusing to open a container beyond kMaxJsonDepth also bounds the reader's own recursion.
 class ValueBuilder {
   public:
     explicit ValueBuilder(const char* text) : text_(text) {}
 
-    bool Null() { return push(Value()); }
-    bool Bool(bool b) { return push(Value(b)); }
+    bool Null() { return push(null); }
+    bool Bool(bool b) { return push(b); }
     // Numbers arrive as text (kParseNumbersAsStringsFlag); the typed callbacks stay unused.
     bool Int(int) { return false; }
     bool Uint(unsigned) { return false; }
@@ -104,30 +105,34 @@ class ValueBuilder {
                                static_cast<std::size_t>(s - text_)};
             return false;
         }
-        return push(std::move(*number));
+        stack_.push_back(std::move(*number));
+        return true;
     }
     bool String(const char* s, rapidjson::SizeType length, bool) {
-        return push(Value(std::string(s, length)));
+        return push(std::string(s, length));
     }
-    // A key waits on the stack just before its value.
-    bool Key(const char* s, rapidjson::SizeType length, bool copy) {
-        return String(s, length, copy);
+    bool Key(const char* s, rapidjson::SizeType length, bool) {
+        keys_.emplace_back(s, length);
+        return true;
     }
     bool StartObject() { return open(); }
     bool EndObject(rapidjson::SizeType members) {
-        const auto first = stack_.end() - 2 * static_cast<std::ptrdiff_t>(members);
+        const auto firstKey = keys_.end() - static_cast<std::ptrdiff_t>(members);
+        const auto first = stack_.end() - static_cast<std::ptrdiff_t>(members);
         Dictionary dictionary;
         dictionary.reserve(members);
-        for (auto it = first; it != stack_.end(); it += 2) {
-            dictionary.set(std::move(*it->string()), std::move(it[1]));
+        auto value = first;
+        for (auto key = firstKey; key != keys_.end(); ++key, ++value) {
+            dictionary.set(std::move(*key), std::move(*value));
         }
-        return close(first, Value(std::move(dictionary)));
+        keys_.erase(firstKey, keys_.end());
+        return close(first, std::move(dictionary));
     }
     bool StartArray() { return open(); }
     bool EndArray(rapidjson::SizeType count) {
         const auto first = stack_.end() - static_cast<std::ptrdiff_t>(count);
         List list(std::make_move_iterator(first), std::make_move_iterator(stack_.end()));
-        return close(first, Value(std::move(list)));
+        return close(first, std::move(list));
     }
 
     struct Failure {
@@ -139,8 +144,10 @@ class ValueBuilder {
     Value take() { return std::move(stack_.back()); }
 
   private:
-    bool push(Value value) {
-        stack_.push_back(std::move(value));
+    // Values are made in place on the stack.
+    template <typename T>
+    bool push(T&& value) {
+        stack_.emplace_back(std::forward<T>(value));
         return true;
     }
 
@@ -154,14 +161,16 @@ class ValueBuilder {
         return true;
     }
 
-    bool close(std::vector<Value>::iterator first, Value container) {
+    template <typename Container>
+    bool close(std::vector<Value>::iterator first, Container&& container) {
         stack_.erase(first, stack_.end());
         --depth_;
-        return push(std::move(container));
+        return push(std::forward<Container>(container));
     }
 
     const char* text_;
     std::vector<Value> stack_;
+    std::vector<std::string> keys_;  // of the open dictionaries, in order
     std::size_t depth_ = 0;
     std::optional<Failure> failure_;
 };

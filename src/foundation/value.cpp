@@ -110,6 +110,8 @@ bool operator==(const Dictionary& a, const Dictionary& b) {
     return true;
 }
 
+Value::~Value() = default;
+
 Value::Kind Value::kind() const {
     // Order of the alternatives in Data.
     static constexpr Kind kinds[] = {Kind::Null,    Kind::Bool,       Kind::Integer,

@@ -83,7 +83,16 @@ class Value {
     Value(Null) {}
     Value(bool b) : data_(b) {}
     template <std::integral T>
-    requires(!std::same_as<T, bool>) Value(T n) : data_(fromInteger(n)) {}
+    requires(!std::same_as<T, bool>) Value(T n) {
+        // One representation per number: unsigned storage only above INT64_MAX.
+        if constexpr (std::is_unsigned_v<T>) {
+            if (static_cast<std::uint64_t>(n) > static_cast<std::uint64_t>(INT64_MAX)) {
+                data_.template emplace<std::uint64_t>(n);
+                return;
+            }
+        }
+        data_.template emplace<std::int64_t>(static_cast<std::int64_t>(n));
+    }
     Value(double d) : data_(d) {}
     Value(const char* s) : data_(std::string(s)) {}
     Value(std::string_view s) : data_(std::string(s)) {}
@@ -91,6 +100,14 @@ class Value {
     Value(List l) : data_(std::move(l)) {}
     Value(Dictionary d) : data_(std::move(d)) {}
     Value(Bytes b) : data_(std::move(b)) {}
+    Value(const Value&) = default;
+    Value(Value&&) noexcept = default;
+    Value& operator=(const Value&) = default;
+    Value& operator=(Value&&) noexcept = default;
+    // Out of line: inlined, the destructor of the variant sets off GCC 12's false
+    // maybe-uninitialized warnings at optimised call sites.
+    ~Value();
+
     // No silent pointer-to-bool conversions.
     template <typename T>
     Value(T*) = delete;
@@ -145,19 +162,6 @@ class Value {
   private:
     using Data = std::variant<Null, bool, std::int64_t, std::uint64_t, double, std::string, List,
                               Dictionary, Bytes>;
-
-    // One representation per number: unsigned storage only above INT64_MAX.
-    template <std::integral T>
-    static Data fromInteger(T n) {
-        if constexpr (std::is_signed_v<T>) {
-            return static_cast<std::int64_t>(n);
-        } else {
-            if (static_cast<std::uint64_t>(n) > static_cast<std::uint64_t>(INT64_MAX)) {
-                return static_cast<std::uint64_t>(n);
-            }
-            return static_cast<std::int64_t>(n);
-        }
-    }
 
     Data data_;
 };
