@@ -1,6 +1,7 @@
 #include "server/web_server.h"
 
 #include <microhttpd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -53,9 +54,9 @@ void onLibraryMessage(void* /*context*/, const char* format, va_list arguments) 
     ServerLog::write(ServerLogLevel::Info, "{}", message);
 }
 
-// Each connection's buffer for the request head and the answer's head: room for 16 KiB of
-// request headers, as common servers allow. The library clears the whole buffer for every
-// request, so a larger one costs time on every answer.
+// Each connection's buffer for the request's head and the answer's head. 16 KiB takes what
+// browsers send (a 4 KiB cookie, some 12 KiB of headers in all); larger heads get 431. The
+// library clears the whole buffer for every request, so a larger one costs time on each.
 constexpr std::size_t kConnectionMemory = 16 * 1024;
 
 unsigned threadCount(unsigned asked) {
@@ -63,6 +64,41 @@ unsigned threadCount(unsigned asked) {
         return asked;
     }
     return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// The library closes the listening socket on some failures and not on others; it is closed
+// here only when the descriptor still names the same socket.
+void closeIfStillOpen(int fd, const struct stat& identity) {
+    struct stat now {};
+    if (::fstat(fd, &now) == 0 && now.st_dev == identity.st_dev && now.st_ino == identity.st_ino) {
+        ::close(fd);
+    }
+}
+
+MHD_Daemon* startDaemon(int fd, bool ipv6, RequestHandler* handler,
+                        const WebServerOptions& options) {
+    struct stat identity {};
+    ::fstat(fd, &identity);
+    const unsigned threads = threadCount(options.threads);
+    // One thread is the library's single internal thread: it takes no pool option.
+    std::array<MHD_OptionItem, 2> pool{
+        {{MHD_OPTION_END, 0, nullptr}, {MHD_OPTION_END, 0, nullptr}}};
+    if (threads > 1) {
+        pool[0] = {MHD_OPTION_THREAD_POOL_SIZE, static_cast<intptr_t>(threads), nullptr};
+    }
+    MHD_Daemon* daemon = MHD_start_daemon(
+        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TURBO | MHD_USE_ERROR_LOG |
+            (ipv6 ? MHD_USE_IPv6 : 0),
+        0, nullptr, nullptr, &onRequest, handler,
+        // The logger must come first to receive the library's messages about the others.
+        MHD_OPTION_EXTERNAL_LOGGER, &onLibraryMessage, nullptr, MHD_OPTION_LISTEN_SOCKET, fd,
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_CONNECTION_TIMEOUT,
+        static_cast<unsigned>(options.idleTimeout.count()), MHD_OPTION_UNESCAPE_CALLBACK,
+        &keepEscapes, nullptr, MHD_OPTION_ARRAY, pool.data(), MHD_OPTION_END);
+    if (daemon == nullptr) {
+        closeIfStillOpen(fd, identity);
+    }
+    return daemon;
 }
 
 }  // namespace
@@ -135,30 +171,14 @@ void WebServer::listen() {
         return;
     }
     handler_ = std::make_unique<RequestHandler>(RootPolicy(options_.roots), port);
-    const unsigned threads = threadCount(options_.threads);
     for (auto [family, fd] : sockets) {
-        // One thread is the library's single internal thread: it takes no pool option.
-        std::array<MHD_OptionItem, 2> pool{
-            {{MHD_OPTION_END, 0, nullptr}, {MHD_OPTION_END, 0, nullptr}}};
-        if (threads > 1) {
-            pool[0] = {MHD_OPTION_THREAD_POOL_SIZE, static_cast<intptr_t>(threads), nullptr};
-        }
-        MHD_Daemon* daemon = MHD_start_daemon(
-            MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TURBO | MHD_USE_ERROR_LOG |
-                (family == LoopbackSocket::Family::IPv6 ? MHD_USE_IPv6 : 0),
-            0, nullptr, nullptr, &onRequest, handler_.get(),
-            // The logger must come first to receive the library's messages about the others.
-            MHD_OPTION_EXTERNAL_LOGGER, &onLibraryMessage, nullptr, MHD_OPTION_LISTEN_SOCKET, fd,
-            MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_CONNECTION_TIMEOUT,
-            static_cast<unsigned>(options_.idleTimeout.count()), MHD_OPTION_UNESCAPE_CALLBACK,
-            &keepEscapes, nullptr, MHD_OPTION_ARRAY, pool.data(), MHD_OPTION_END);
-        if (daemon == nullptr) {
-            ::close(fd);
+        if (MHD_Daemon* daemon =
+                startDaemon(fd, family == LoopbackSocket::Family::IPv6, handler_.get(), options_)) {
+            daemons_.emplace_back(daemon);
+        } else {
             ServerLog::write(ServerLogLevel::Warning, "Could not start the server on {} port {}",
                              LoopbackSocket::address(family), port);
-            continue;
         }
-        daemons_.emplace_back(daemon);
     }
     if (daemons_.empty()) {
         handler_.reset();
