@@ -60,7 +60,9 @@ void MLTCommandQueue::enqueueCommandBatch(std::string batchJSON) {
     }
     auto holder = std::make_shared<BatchHolder>();
     queue_.push_back(holder);
-    if (utf16Length(batchJSON) < kBackgroundDecodeThreshold) {
+    // UTF-8 never takes fewer bytes than UTF-16 code units: short texts need no count.
+    if (batchJSON.size() < kBackgroundDecodeThreshold ||
+        utf16Length(batchJSON) < kBackgroundDecodeThreshold) {
         holder->messages = decodeBatch(batchJSON).value_or(List());
         holder->decoded = true;
         return;

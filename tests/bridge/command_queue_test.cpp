@@ -127,6 +127,19 @@ TEST_F(CommandQueueTest, LongBatchesAreDecodedInTheBackgroundAndHoldBackLaterOne
     EXPECT_THAT(echo->calls, ElementsAre("short"));
     EXPECT_EQ(sim.backgroundQueue().heldCount(), 0u);
 
+    // Counted in UTF-16 code units, not bytes: 100 two-byte characters count 100.
+    std::string accented = batchOfLength(4095, "accented");
+    const std::size_t padding = accented.find("xxxx");
+    accented.erase(padding, 100);
+    for (int i = 0; i < 100; ++i) {
+        accented.insert(padding, "\xC3\xA9");
+    }
+    ASSERT_EQ(utf16Length(accented), 4095u);
+    ASSERT_GT(accented.size(), 4096u);
+    run(accented);
+    EXPECT_THAT(echo->calls, ElementsAre("short", "accented"));
+    echo->calls.erase(echo->calls.begin() + 1);
+
     // 4096: decoded in the background; the short batch behind it waits.
     host->queue->enqueueCommandBatch(batchOfLength(4096, "long"));
     run(R"([["after","Echo","echo",["x"]]])");
