@@ -109,9 +109,13 @@ class ValueBuilder {
         return true;
     }
     bool String(const char* s, rapidjson::SizeType length, bool) {
+        if (!checkSurrogates(s, length))
+            return false;
         return push(std::string(s, length));
     }
     bool Key(const char* s, rapidjson::SizeType length, bool) {
+        if (!checkSurrogates(s, length))
+            return false;
         keys_.emplace_back(s, length);
         return true;
     }
@@ -158,6 +162,23 @@ class ValueBuilder {
             return false;
         }
         ++depth_;
+        return true;
+    }
+
+    // The reader refuses a lone high surrogate escape but decodes a lone low one (the escape of
+    // U+DC00, say) into bytes that are not UTF-8. Refuse both alike. The text itself was validated,
+    // so such bytes can only come from an escape.
+    bool checkSurrogates(const char* s, rapidjson::SizeType length) {
+        const std::string_view decoded(s, length);
+        for (std::size_t at = decoded.find('\xED'); at != std::string_view::npos;
+             at = decoded.find('\xED', at + 1)) {
+            if (at + 1 < decoded.size() && static_cast<unsigned char>(decoded[at + 1]) >= 0xA0) {
+                failure_ = Failure{rapidjson::GetParseError_En(
+                                       rapidjson::kParseErrorStringUnicodeSurrogateInvalid),
+                                   static_cast<std::size_t>(s - text_)};
+                return false;
+            }
+        }
         return true;
     }
 

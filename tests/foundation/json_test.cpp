@@ -105,6 +105,8 @@ TEST(JsonReadTest, RejectsBadTextWithOffset) {
         {"[1" + std::string(400, '0') + "e-10]",
          "Number too big to be stored in double. (at offset 1)"},
         {"\"\\ud800\"", "The surrogate pair in string is invalid. (at offset 1)"},
+        {"[\"ab\\udc00\"]", "The surrogate pair in string is invalid. (at offset 2)"},
+        {"{\"\\udfff\": 1}", "The surrogate pair in string is invalid. (at offset 2)"},
         {"[1, // note\n 2]", "Invalid value. (at offset 4)"},
         {"\xEF\xBB\xBF[]", "Invalid value. (at offset 0)"},
     };
