@@ -138,6 +138,14 @@ INSTANTIATE_TEST_SUITE_P(
         AllowCase{{"http://a*.example.com"}, "http://a/", true},
         AllowCase{{"http://a*.example.com"}, "http://ab.example.com/", false},
         AllowCase{{"http:example.com"}, "http://example.com/", true},
+        // Only the grammar's prefix counts: where none fits, nothing restricts http and https.
+        AllowCase{{"://"}, "https://any.example/", true},
+        // A leading space makes " https" the host, which no URL has.
+        AllowCase{{" https://good.example"}, "https://good.example/", false},
+        AllowCase{{"1http://x.example"}, "https://1http/", true},
+        AllowCase{{"1http://x.example"}, "https://x.example/", false},
+        AllowCase{{"http://:8080/x"}, "http://any.example:8080/x", true},
+        AllowCase{{"http://:8080/x"}, "http://any.example/x", false},
         // Network URLs are also tested under the stand-in scheme.
         AllowCase{{"mlt-default-scheme://example.com/a/*"}, "https://example.com/a/b", true},
         AllowCase{{"mlt-default-scheme://example.com/a/*"}, "ftp://example.com/a", true},
