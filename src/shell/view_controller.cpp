@@ -7,6 +7,7 @@
 #include "bridge/command_queue.h"
 #include "bridge/plugin.h"
 #include "foundation/bundle.h"
+#include "foundation/framework_version.h"
 #include "foundation/log.h"
 #include "foundation/text_rules.h"
 #include "foundation/xml_reader.h"
@@ -33,7 +34,12 @@ MLTViewController::MLTViewController(const Platform& platform)
 
 MLTViewController::~MLTViewController() {
     observers_.clear();
-    releaseUserAgentLock();
+    // A token mismatch is a programming error; a destructor must not throw it.
+    try {
+        releaseUserAgentLock();
+    } catch (const std::exception& error) {
+        Log::line("{}", error.what());
+    }
     if (commandQueue_) {
         commandQueue_->dispose();
     }
@@ -74,7 +80,7 @@ void MLTViewController::initialize() {
 }
 
 std::string MLTViewController::marletVersion() {
-    return fmt::format("{}.{}.{}", kVersionMajor, kVersionMinor, kVersionPatch);
+    return marletVersionString();
 }
 
 void MLTViewController::printVersion() const {

@@ -39,9 +39,6 @@ class MLTViewController : public ViewController,
     using PluginObjects = std::map<std::string, std::shared_ptr<MLTPlugin>, std::less<>>;
 
     // Framework version.
-    static constexpr int kVersionMajor = 4;
-    static constexpr int kVersionMinor = 5;
-    static constexpr int kVersionPatch = 3;
 
     // Makes a controller (or a subclass made from the platform alone) and runs its set-up.
     template <typename Controller = MLTViewController>

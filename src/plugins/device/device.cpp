@@ -6,6 +6,7 @@
 #include "bridge/command_delegate.h"
 #include "bridge/invoked_url_command.h"
 #include "bridge/plugin_result.h"
+#include "foundation/framework_version.h"
 #include "foundation/user_defaults.h"
 #include "foundation/uuid.h"
 #include "platform/device.h"
@@ -62,7 +63,7 @@ std::string MLTDevice::uniqueAppInstanceIdentifier(const Device& device) {
 }
 
 std::string MLTDevice::marletVersion() {
-    return fmt::format("{}.{}.{}", 4, 5, 3);
+    return marletVersionString();
 }
 
 }  // namespace marlet
