@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstdint>
+
 #include "platform/sandbox_folders.h"
 
 namespace marlet {
 
+class AlertPresenter;
 class Application;
 class BackgroundQueue;
 class Bundle;
@@ -19,6 +22,7 @@ class UrlOpener;
 class UserDefaults;
 struct UserAgentState;
 class ViewFactory;
+class WebViewFactory;
 
 // Everything the application reaches of the device, handed to the application delegate and
 // from there to the view controller and the plugins. A platform implementation (the simulated
@@ -43,6 +47,12 @@ struct Platform {
     // Opens URLs in other applications (the navigation filter's hand-over).
     UrlOpener& urlOpener;
     GestureRecognizers& gestureRecognizers;
+    WebViewFactory& webViews;
+    // Native alerts over the application's window (the page's JavaScript dialogs).
+    AlertPresenter& alerts;
+    // The loopback port of the server that hands the application's files to the web view; 0
+    // lets the system choose a free one.
+    std::uint16_t localServerPort = 8080;
 };
 
 }  // namespace marlet

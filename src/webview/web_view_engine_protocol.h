@@ -1,7 +1,6 @@
 #pragma once
 
 #include <any>
-#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -11,13 +10,11 @@
 #include "foundation/url.h"
 #include "foundation/value.h"
 #include "platform/url_request.h"
+#include "platform/web_view.h"
 
 namespace marlet {
 
 class View;
-
-// Identifies one navigation that a load started.
-using NavigationId = std::uint64_t;
 
 // What the view controller, the command queue and the command delegate need of a web view
 // engine. Engines are made by name through the class registry (initWithFrame:) and may also be
@@ -26,8 +23,7 @@ class MLTWebViewEngineProtocol {
   public:
     // The statement's value, or the error the page raised; called on the main thread, in a
     // later turn than the evaluateJavaScript call.
-    using EvaluationCompletion =
-        std::function<void(std::optional<Value> result, std::optional<std::string> error)>;
+    using EvaluationCompletion = WebView::JavaScriptCompletion;
     // Keys as in kMLTWebViewEngine* below; a value of the wrong kind is ignored.
     using Info = std::map<std::string, std::any, std::less<>>;
 

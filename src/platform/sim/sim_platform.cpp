@@ -69,6 +69,10 @@ SimPlatform::SimPlatform()
           .userAgentState = userAgentState_,
           .urlOpener = urlOpener_,
           .gestureRecognizers = gestureRecognizers_,
+          .webViews = webViews_,
+          .alerts = alerts_,
+          // Tests run side by side: each engine's server takes a free port.
+          .localServerPort = 0,
       } {}
 
 SimPlatform::~SimPlatform() {

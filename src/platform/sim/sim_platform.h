@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "foundation/user_defaults.h"
 #include "foundation/value.h"
 #include "platform/platform.h"
+#include "platform/sim/sim_alert_presenter.h"
 #include "platform/sim/sim_application.h"
 #include "platform/sim/sim_background_queue.h"
 #include "platform/sim/sim_device.h"
@@ -23,6 +25,7 @@
 #include "platform/sim/sim_store_review.h"
 #include "platform/sim/sim_url_opener.h"
 #include "platform/sim/sim_view_factory.h"
+#include "platform/sim/sim_web_view.h"
 #include "platform/user_agent_state.h"
 
 namespace marlet {
@@ -58,6 +61,10 @@ class SimPlatform {
     SimUrlOpener& urlOpener() { return urlOpener_; }
     SimGestureRecognizers& gestureRecognizers() { return gestureRecognizers_; }
     UserAgentState& userAgentState() { return userAgentState_; }
+    SimWebViewFactory& webViews() { return webViews_; }
+    SimAlertPresenter& alerts() { return alerts_; }
+    // The local server's port for engines made after the call (0, a free port, at first).
+    void setLocalServerPort(std::uint16_t port) { platform_.localServerPort = port; }
 
     // Writes a file into the bundle, making its folders. Call reloadBundle() after changing
     // Info.plist.
@@ -102,6 +109,8 @@ class SimPlatform {
     SimUrlOpener urlOpener_;
     SimGestureRecognizers gestureRecognizers_;
     UserAgentState userAgentState_;
+    SimWebViewFactory webViews_{mainLoop_};
+    SimAlertPresenter alerts_;
     Platform platform_;
     // Last: joined first on destruction, while everything its tasks may touch still exists.
     SimBackgroundQueue backgroundQueue_;

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/value.h"
+
+namespace marlet {
+
+// When a user script runs, with the platform's numbering.
+enum class UserScriptInjectionTime : int {
+    AtDocumentStart = 0,  // before the page's own scripts
+    AtDocumentEnd = 1,
+};
+
+// A script the web view runs in every page it loads.
+struct UserScript {
+    std::string source;
+    UserScriptInjectionTime injectionTime = UserScriptInjectionTime::AtDocumentStart;
+    bool forMainFrameOnly = true;
+};
+
+// One web content process pool. Only its identity matters: web views made with the same pool
+// share their web content processes (on the desktop: one web context per pool).
+class WebProcessPool {
+  public:
+    WebProcessPool() = default;
+    WebProcessPool(const WebProcessPool&) = delete;
+    WebProcessPool& operator=(const WebProcessPool&) = delete;
+};
+
+// A message the page posted with window.webkit.messageHandlers.<name>.postMessage(body).
+struct ScriptMessage {
+    std::string name;
+    // The posted value converted from JavaScript (lists, strings, numbers, dictionaries).
+    Value body;
+};
+
+// The role of whatever receives a message channel's messages.
+class ScriptMessageHandler {
+  public:
+    virtual ~ScriptMessageHandler() = default;
+
+    // Main thread, in a turn of its own (never inside the page's call).
+    virtual void userContentControllerDidReceiveScriptMessage(const ScriptMessage& message) = 0;
+};
+
+// What a web view is made with. Scripts and message channels here are in place before the
+// first load.
+struct WebViewConfiguration {
+    std::shared_ptr<WebProcessPool> processPool;
+    bool allowsInlineMediaPlayback = false;
+    bool suppressesIncrementalRendering = false;
+    bool allowsAirPlayForMediaPlayback = true;
+    bool mediaPlaybackRequiresUserAction = true;
+    // Added in this order.
+    std::vector<UserScript> userScripts;
+    // The web view keeps the handlers until it goes; each is reached under its name.
+    std::vector<std::pair<std::string, std::shared_ptr<ScriptMessageHandler>>>
+        scriptMessageHandlers;
+};
+
+}  // namespace marlet
