@@ -147,6 +147,7 @@ class Value {
 
     // Unchecked reads: the caller has tested the kind (std::bad_variant_access otherwise).
     bool asBool() const { return std::get<bool>(data_); }
+    // An integer within int64's range (int64() gives it).
     std::int64_t asInt64() const { return std::get<std::int64_t>(data_); }
     double asDouble() const { return std::get<double>(data_); }
     const std::string& asString() const { return std::get<std::string>(data_); }
