@@ -58,6 +58,8 @@ class PolicyDecisionHandler {
 struct WebError {
     long code = 0;
     std::string localizedDescription;
+    // The URL whose load failed, where the platform tells it.
+    std::optional<Url> failingURL;
 };
 
 // The page's loads as the web view reports them. Every call comes on the main thread.
