@@ -33,9 +33,10 @@ class MLTActionTable {
     template <typename P>
     static MLTActionTable of(const MLTActionTable& inherited, Entries<P> entries) {
         MLTActionTable table = inherited;
-        for (const auto& [name, method] : entries) {
+        for (const auto& entry : entries) {
             table.actions_.insert_or_assign(
-                std::string(name), [method](MLTPlugin& plugin, const MLTInvokedUrlCommand& c) {
+                std::string(entry.first),
+                [method = entry.second](MLTPlugin& plugin, const MLTInvokedUrlCommand& c) {
                     (static_cast<P&>(plugin).*method)(c);
                 });
         }
