@@ -1,0 +1,302 @@
+#include "webview/wk_web_view_engine.h"
+
+#include <any>
+#include <utility>
+
+#include "bridge/class_registry.h"
+#include "bridge/command_delegate.h"
+#include "foundation/bundle.h"
+#include "foundation/log.h"
+#include "foundation/main_loop.h"
+#include "foundation/text_rules.h"
+#include "platform/application_notifications.h"
+#include "platform/device.h"
+#include "platform/scroll_view.h"
+#include "platform/view.h"
+#include "server/web_server.h"
+#include "shell/view_controller.h"
+#include "webview/local_server_url.h"
+#include "webview/wk_process_pool_factory.h"
+#include "webview/wk_weak_script_message_handler.h"
+#include "webview/wk_web_view_ui_delegate.h"
+
+namespace marlet {
+
+MARLET_REGISTER_ENGINE(MLTWKWebViewEngine);
+
+namespace {
+
+constexpr char kOldestSystem[] = "9.0";
+// From this version no media type needs a user action to start playing.
+constexpr char kFirstSystemWithMediaTypes[] = "10.0";
+constexpr char kMarletMessage[] = "marlet";
+constexpr char kStopScrollMessage[] = "stopScroll";
+
+std::string displayName(const Bundle& bundle) {
+    const Value* name = bundle.objectForInfoDictionaryKey("CFBundleDisplayName");
+    return name != nullptr && name->string() != nullptr ? *name->string() : std::string();
+}
+
+// updateWithInfo: dictionaries may come with keys in any case.
+Preferences lowerCaseKeys(const Preferences& preferences) {
+    Preferences lowered;
+    for (const auto& [key, value] : preferences) {
+        setMarletSetting(lowered, value, key);
+    }
+    return lowered;
+}
+
+template <typename T>
+const T* infoValue(const MLTWebViewEngineProtocol::Info& info, const char* key) {
+    auto found = info.find(key);
+    return found == info.end() ? nullptr : std::any_cast<T>(&found->second);
+}
+
+}  // namespace
+
+std::shared_ptr<MLTWKWebViewEngine> MLTWKWebViewEngine::initWithFrame(const Platform& platform,
+                                                                      const Rect& frame) {
+    if (compareVersions(platform.device.systemVersion(), kOldestSystem) < 0) {
+        return nullptr;
+    }
+    auto engine = std::make_shared<MLTWKWebViewEngine>(platform, frame);
+    engine->setWebViewEngine(engine);
+    return engine;
+}
+
+MLTWKWebViewEngine::MLTWKWebViewEngine(const Platform& platform, const Rect& frame)
+    : MLTPlugin(platform, {}), frame_(frame) {
+    startWebServer();
+}
+
+MLTWKWebViewEngine::~MLTWKWebViewEngine() = default;
+
+void MLTWKWebViewEngine::startWebServer() {
+    const SandboxFolders& folders = platform().folders;
+    WebServerOptions options;
+    for (const auto& root : {folders.bundle, folders.dataContainer}) {
+        if (!root.empty()) {
+            options.roots.push_back(root);
+        }
+    }
+    options.port = platform().localServerPort;
+    webServer_ = std::make_unique<WebServer>(std::move(options));
+
+    NotificationCenter& center = platform().notificationCenter;
+    observers_.push_back(center.addObserver(
+        UIApplicationDidEnterBackgroundNotification, nullptr,
+        [this](const Notification&) { webServer_->applicationDidEnterBackground(); }));
+    observers_.push_back(center.addObserver(
+        UIApplicationWillEnterForegroundNotification, nullptr,
+        [this](const Notification&) { webServer_->applicationWillEnterForeground(); }));
+    // A server that cannot listen says why in its own log line; pages then fail to load and
+    // show the error page.
+    webServer_->start();
+}
+
+std::shared_ptr<MLTWKWebViewEngine> MLTWKWebViewEngine::self() {
+    return std::static_pointer_cast<MLTWKWebViewEngine>(shared_from_this());
+}
+
+void MLTWKWebViewEngine::pluginInitialize() {
+    auto delegate = commandDelegate();
+    const Preferences settings = delegate ? delegate->settings() : Preferences{};
+
+    uiDelegate_ = std::make_shared<MLTWKWebViewUIDelegate>(platform().alerts,
+                                                           displayName(platform().mainBundle));
+
+    auto forwarder = std::make_shared<MLTWKWeakScriptMessageHandler>(
+        std::weak_ptr<ScriptMessageHandler>(self()));
+    std::vector<UserScript> scripts;
+    Log::line("MLTWKWebViewEngine: trying to inject XHR polyfill");
+    if (auto script = wkPluginScript()) {
+        scripts.push_back(std::move(*script));
+    }
+    if (auto script = configScript(settings)) {
+        scripts.push_back(std::move(*script));
+    }
+    if (marletBoolSettingForKey(settings, "AutoInjectMarlet", false)) {
+        Log::line("MLTWKWebViewEngine: trying to inject XHR polyfill");
+        if (auto script = autoMarletify()) {
+            scripts.push_back(std::move(*script));
+        }
+    }
+    // "AudioCanMix" has no audio session to act on here: the desktop mixes every stream.
+
+    WebViewConfiguration configuration = createConfigurationFromSettings(&settings);
+    configuration.userScripts = std::move(scripts);
+    configuration.scriptMessageHandlers = {{kMarletMessage, forwarder},
+                                           {kStopScrollMessage, forwarder}};
+    webView_ = platform().webViews.makeWebView(frame_, std::move(configuration));
+    webView_->setUIDelegate(uiDelegate_);
+
+    auto controller = viewController();
+    if (controller) {
+        webView_->setCustomUserAgent(controller->userAgent());
+    }
+    if (auto controllerUI = std::dynamic_pointer_cast<WebViewUIDelegate>(controller)) {
+        webView_->setUIDelegate(controllerUI);
+    }
+    if (auto controllerNavigation =
+            std::dynamic_pointer_cast<WebViewNavigationDelegate>(controller)) {
+        webView_->setNavigationDelegate(controllerNavigation);
+    } else {
+        webView_->setNavigationDelegate(std::weak_ptr<WebViewNavigationDelegate>(self()));
+    }
+
+    if (!marletBoolSettingForKey(settings, "KeyboardDisplayRequiresUserAction", true)) {
+        keyboardDisplayDoesNotRequireUserAction();
+    }
+    updateSettings(settings);
+
+    Log::line("{}", "MLTWKWebViewEngine will reload WKWebView if required on resume");
+    observers_.push_back(platform().notificationCenter.addObserver(
+        UIApplicationWillEnterForegroundNotification, nullptr,
+        [this](const Notification&) { onAppWillEnterForeground(); }));
+    Log::line("Using Tazel WKWebView");
+}
+
+WebViewConfiguration MLTWKWebViewEngine::createConfigurationFromSettings(
+    const Preferences* settings) const {
+    WebViewConfiguration configuration;
+    configuration.processPool = MLTWKProcessPoolFactory::sharedFactory().sharedProcessPool();
+    configuration.mediaPlaybackRequiresUserAction =
+        compareVersions(platform().device.systemVersion(), kFirstSystemWithMediaTypes) < 0;
+    if (settings != nullptr) {
+        configuration.allowsInlineMediaPlayback =
+            marletBoolSettingForKey(*settings, "AllowInlineMediaPlayback", true);
+        configuration.suppressesIncrementalRendering =
+            marletBoolSettingForKey(*settings, "SuppressesIncrementalRendering", false);
+        configuration.allowsAirPlayForMediaPlayback =
+            marletBoolSettingForKey(*settings, "MediaPlaybackAllowsAirPlay", true);
+    }
+    return configuration;
+}
+
+void MLTWKWebViewEngine::updateSettings(const Preferences& settings) {
+    if (!webView_) {
+        return;
+    }
+    std::shared_ptr<View> scrollView = webView_->scrollView();
+    auto* scrolling = dynamic_cast<ScrollView*>(scrollView.get());
+    if (marletBoolSettingForKey(settings, "DisallowOverscroll", false)) {
+        if (scrolling != nullptr) {
+            scrolling->setBounces(false);
+        } else {
+            for (const auto& subview : webView_->view().subviews()) {
+                if (auto* subviewScrolling = dynamic_cast<ScrollView*>(subview.get())) {
+                    subviewScrolling->setBounces(false);
+                }
+            }
+        }
+    }
+    webView_->setMinimumFontSize(marletFloatSettingForKey(settings, "MinimumFontSize", 0.0));
+    webView_->setAllowsLinkPreview(marletBoolSettingForKey(settings, "AllowLinkPreview", false));
+    if (scrolling != nullptr) {
+        scrolling->setScrollEnabled(marletBoolSettingForKey(settings, "ScrollEnabled", false));
+    }
+    webView_->setAllowsBackForwardNavigationGestures(
+        marletBoolSettingForKey(settings, "AllowBackForwardNavigationGestures", false));
+}
+
+void MLTWKWebViewEngine::keyboardDisplayDoesNotRequireUserAction() {
+    if (webView_) {
+        webView_->setKeyboardDisplayRequiresUserAction(false);
+    }
+}
+
+void MLTWKWebViewEngine::updateWithInfo(const Info& info) {
+    if (!webView_) {
+        return;
+    }
+    if (const auto* handlers = infoValue<Info>(info, kMLTWebViewEngineScriptMessageHandlers)) {
+        for (const auto& [name, value] : *handlers) {
+            if (const auto* handler = std::any_cast<std::shared_ptr<ScriptMessageHandler>>(&value);
+                handler != nullptr && *handler) {
+                webView_->addScriptMessageHandler(*handler, name);
+            }
+        }
+    }
+    if (const auto* navigation = infoValue<std::shared_ptr<WebViewNavigationDelegate>>(
+            info, kMLTWebViewEngineWKNavigationDelegate)) {
+        webView_->setNavigationDelegate(*navigation);
+    }
+    if (const auto* ui =
+            infoValue<std::shared_ptr<WebViewUIDelegate>>(info, kMLTWebViewEngineWKUIDelegate)) {
+        webView_->setUIDelegate(*ui);
+    }
+    if (const auto* preferences =
+            infoValue<Preferences>(info, kMLTWebViewEngineWebViewPreferences)) {
+        updateSettings(lowerCaseKeys(*preferences));
+    }
+}
+
+std::optional<NavigationId> MLTWKWebViewEngine::loadRequest(const UrlRequest& request) {
+    if (!webView_) {
+        return std::nullopt;
+    }
+    if (!request.url.isFileUrl()) {
+        return webView_->loadRequest(request);
+    }
+    std::optional<Url> url = localServerURLForFileURL(request.url, webServer_->port());
+    if (!url) {
+        Log::line("MLTWKWebViewEngine: cannot load '{}': it names no file",
+                  request.url.absoluteString());
+        return std::nullopt;
+    }
+    // Only the URL: the file request's cache policy and time-out are not carried over.
+    return webView_->loadRequest(UrlRequest(std::move(*url)));
+}
+
+std::optional<NavigationId> MLTWKWebViewEngine::loadHTMLString(const std::string& string,
+                                                               const std::optional<Url>& baseURL) {
+    return webView_ ? webView_->loadHTMLString(string, baseURL) : std::nullopt;
+}
+
+void MLTWKWebViewEngine::evaluateJavaScript(const std::string& javaScriptString,
+                                            EvaluationCompletion completionHandler) {
+    if (webView_) {
+        webView_->evaluateJavaScript(javaScriptString, std::move(completionHandler));
+        return;
+    }
+    // No page to run it in yet: say so rather than drop it.
+    if (completionHandler) {
+        platform().mainLoop.post([completion = std::move(completionHandler)] {
+            completion(std::nullopt, "MLTWKWebViewEngine: no web view");
+        });
+    }
+}
+
+std::optional<Url> MLTWKWebViewEngine::URL() const {
+    return webView_ ? webView_->URL() : std::nullopt;
+}
+
+bool MLTWKWebViewEngine::canLoadRequest(const UrlRequest& /*request*/) const {
+    return true;
+}
+
+std::shared_ptr<View> MLTWKWebViewEngine::engineWebView() const {
+    return webView_ ? std::shared_ptr<View>(webView_, &webView_->view()) : nullptr;
+}
+
+std::string MLTWKWebViewEngine::localServerOrigin() const {
+    return marlet::localServerOrigin(webServer_->port());
+}
+
+void MLTWKWebViewEngine::onAppWillEnterForeground() {
+    if (shouldReloadWebView()) {
+        Log::line("{}", "MLTWKWebViewEngine reloading!");
+        webView_->reload();
+    }
+}
+
+bool MLTWKWebViewEngine::shouldReloadWebView() const {
+    return webView_ && shouldReloadWebView(webView_->URL(), webView_->title());
+}
+
+bool MLTWKWebViewEngine::shouldReloadWebView(const std::optional<Url>& location,
+                                             const std::optional<std::string>& title) {
+    return !title || (location && location->absoluteString() == "about:blank");
+}
+
+}  // namespace marlet

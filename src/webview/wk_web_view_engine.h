@@ -1,0 +1,110 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bridge/navigation_hook.h"
+#include "bridge/plugin.h"
+#include "foundation/notification_center.h"
+#include "foundation/preferences.h"
+#include "platform/geometry.h"
+#include "platform/web_view.h"
+#include "platform/web_view_configuration.h"
+#include "platform/web_view_delegates.h"
+#include "webview/web_view_engine_protocol.h"
+
+namespace marlet {
+
+class MLTWKWebViewUIDelegate;
+class WebServer;
+
+// The preferred engine: the platform's web view, fed by the local server. initWithFrame
+// starts the server on the application's folders; pluginInitialize builds the web view with
+// the page's scripts and message channels. It then handles the page's messages ("marlet"
+// commands for the command queue, "stopScroll"), decides every navigation by asking the
+// plugins, announces page starts and loads, and shows the error page after a failed load.
+// Registered as the engine class "MLTWKWebViewEngine". Main thread only.
+class MLTWKWebViewEngine final : public MLTPlugin,
+                                 public MLTWebViewEngineProtocol,
+                                 public ScriptMessageHandler,
+                                 public WebViewNavigationDelegate {
+  public:
+    // None when the device's system is older than 9.0.
+    static std::shared_ptr<MLTWKWebViewEngine> initWithFrame(const Platform& platform,
+                                                             const Rect& frame);
+    MLTWKWebViewEngine(const Platform& platform, const Rect& frame);
+    ~MLTWKWebViewEngine() override;
+
+    void pluginInitialize() override;
+
+    // MLTWebViewEngineProtocol.
+    // A file URL is loaded from the local server; every other request goes unchanged.
+    std::optional<NavigationId> loadRequest(const UrlRequest& request) override;
+    std::optional<NavigationId> loadHTMLString(const std::string& string,
+                                               const std::optional<Url>& baseURL) override;
+    void evaluateJavaScript(const std::string& javaScriptString,
+                            EvaluationCompletion completionHandler) override;
+    std::optional<Url> URL() const override;
+    bool canLoadRequest(const UrlRequest& request) const override;
+    void updateWithInfo(const Info& info) override;
+    std::shared_ptr<View> engineWebView() const override;
+
+    // Configuration.
+    // The shared process pool, the media rule of the system version and, given preferences,
+    // their three configuration settings.
+    WebViewConfiguration createConfigurationFromSettings(const Preferences* settings) const;
+    void updateSettings(const Preferences& settings);
+    void keyboardDisplayDoesNotRequireUserAction();
+    std::optional<UserScript> wkPluginScript() const;
+    std::optional<UserScript> configScript(const Preferences& settings) const;
+    std::optional<UserScript> autoMarletify() const;
+
+    // Script messages.
+    void userContentControllerDidReceiveScriptMessage(const ScriptMessage& message) override;
+    void handleMarletMessage(const ScriptMessage& message);
+    void handleStopScroll();
+    static void recursiveStopScroll(const std::shared_ptr<View>& view);
+
+    // Navigation.
+    void webViewDecidePolicyForNavigationAction(WebView& webView,
+                                                const NavigationAction& navigationAction,
+                                                PolicyDecisionHandler decisionHandler) override;
+    void webViewDidStartProvisionalNavigation(WebView& webView) override;
+    void webViewDidFinishNavigation(WebView& webView) override;
+    void webViewDidFailProvisionalNavigation(WebView& webView, const WebError& error) override;
+    void webViewDidFailNavigation(WebView& webView, const WebError& error) override;
+    void webViewWebContentProcessDidTerminate(WebView& webView) override;
+    // Whether a URL loads when no plugin judges it: file URLs only.
+    static bool defaultResourcePolicyForURL(const Url& url);
+    // The plugins' numbering of the web view's navigation types.
+    static NavigationType navigationTypeForPlugins(WebNavigationType type);
+
+    // Return to the foreground.
+    void onAppWillEnterForeground();
+    bool shouldReloadWebView() const;
+    static bool shouldReloadWebView(const std::optional<Url>& location,
+                                    const std::optional<std::string>& title);
+
+    std::shared_ptr<WebView> webView() const { return webView_; }
+    std::shared_ptr<MLTWKWebViewUIDelegate> uiDelegate() const { return uiDelegate_; }
+    const WebServer& webServer() const { return *webServer_; }
+    const Rect& frame() const { return frame_; }
+    // The local server's origin, "http://localhost:8080".
+    std::string localServerOrigin() const;
+
+  private:
+    std::shared_ptr<MLTWKWebViewEngine> self();
+    void startWebServer();
+    void releaseUserAgentLock();
+    void loadErrorPage(const WebError& error);
+
+    Rect frame_;
+    std::unique_ptr<WebServer> webServer_;
+    std::shared_ptr<WebView> webView_;
+    std::shared_ptr<MLTWKWebViewUIDelegate> uiDelegate_;
+    std::vector<NotificationCenter::Token> observers_;
+};
+
+}  // namespace marlet
