@@ -88,7 +88,9 @@ std::optional<Value> numberFromText(std::string_view text) {
 // Refusing to open a container beyond kMaxJsonDepth also bounds the reader's own recursion.
 class ValueBuilder {
   public:
-    explicit ValueBuilder(const char* text) : text_(text) {}
+    // The stacks come empty and are left empty; their capacity is kept for the next text.
+    ValueBuilder(const char* text, std::vector<Value>& stack, std::vector<std::string>& keys)
+        : text_(text), stack_(stack), keys_(keys) {}
 
     bool Null() { return push(null); }
     bool Bool(bool b) { return push(b); }
@@ -145,7 +147,11 @@ class ValueBuilder {
     };
     // Why the builder stopped the reader, if it did.
     const std::optional<Failure>& failure() const { return failure_; }
-    Value take() { return std::move(stack_.back()); }
+    Value take() {
+        Value root = std::move(stack_.back());
+        stack_.clear();
+        return root;
+    }
 
   private:
     // Values are made in place on the stack.
@@ -169,10 +175,9 @@ class ValueBuilder {
     // U+DC00, say) into bytes that are not UTF-8. Refuse both alike. The text itself was validated,
     // so such bytes can only come from an escape.
     bool checkSurrogates(const char* s, rapidjson::SizeType length) {
-        const std::string_view decoded(s, length);
-        for (std::size_t at = decoded.find('\xED'); at != std::string_view::npos;
-             at = decoded.find('\xED', at + 1)) {
-            if (at + 1 < decoded.size() && static_cast<unsigned char>(decoded[at + 1]) >= 0xA0) {
+        // A plain loop: most strings are short, and a memchr call per string costs more.
+        for (rapidjson::SizeType i = 0; i + 1 < length; ++i) {
+            if (s[i] == '\xED' && static_cast<unsigned char>(s[i + 1]) >= 0xA0) {
                 failure_ = Failure{rapidjson::GetParseError_En(
                                        rapidjson::kParseErrorStringUnicodeSurrogateInvalid),
                                    static_cast<std::size_t>(s - text_)};
@@ -190,8 +195,8 @@ class ValueBuilder {
     }
 
     const char* text_;
-    std::vector<Value> stack_;
-    std::vector<std::string> keys_;  // of the open dictionaries, in order
+    std::vector<Value>& stack_;
+    std::vector<std::string>& keys_;  // of the open dictionaries, in order
     std::size_t depth_ = 0;
     std::optional<Failure> failure_;
 };
@@ -343,6 +348,35 @@ Result<std::string> write(const T& value) {
     return std::string(buffer.GetString(), buffer.GetSize());
 }
 
+// Memory the reader reuses from one text to the next on the same thread.
+struct Scratch {
+    std::string buffer;
+    std::vector<Value> stack;
+    std::vector<std::string> keys;
+
+    // Empties the scratch after each use, whatever the outcome, and lets go of memory beyond
+    // what a typical batch needs.
+    class Lease {
+      public:
+        explicit Lease(Scratch& scratch) : scratch_(scratch) {}
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        ~Lease() {
+            constexpr std::size_t kKeptBytes = 4 << 20;
+            scratch_.stack.clear();
+            scratch_.keys.clear();
+            const std::size_t held = scratch_.buffer.capacity() +
+                                     scratch_.stack.capacity() * sizeof(Value) +
+                                     scratch_.keys.capacity() * sizeof(std::string);
+            if (held > kKeptBytes)
+                scratch_ = Scratch();
+        }
+
+      private:
+        Scratch& scratch_;
+    };
+};
+
 }  // namespace
 
 Result<Value> readJson(std::string_view text) {
@@ -351,10 +385,15 @@ Result<Value> readJson(std::string_view text) {
         return readError("Invalid UTF-8 encoding.", *bad);
 
     // Parsing in place in a copy saves copying every string through the reader's own stack.
-    std::string buffer(text);
+    // The copy and the builder's stacks are kept per thread: fresh megabyte buffers cost more
+    // in page faults than the parse itself.
+    thread_local Scratch scratch;
+    Scratch::Lease lease(scratch);
+    std::string& buffer = scratch.buffer;
+    buffer.assign(text);
     rapidjson::InsituStringStream stream(buffer.data());
     rapidjson::Reader reader;
-    ValueBuilder builder(buffer.data());
+    ValueBuilder builder(buffer.data(), scratch.stack, scratch.keys);
     constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
     rapidjson::ParseResult parsed = reader.Parse<kFlags>(stream, builder);
     if (parsed.IsError()) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <thread>
 
 namespace marlet {
 namespace {
@@ -162,6 +163,39 @@ TEST(JsonReadTest, NestingIsBoundedWithoutExhaustingTheStack) {
     std::string objects;
     for (int i = 0; i < 100000; ++i) objects += "{\"a\":";
     EXPECT_FALSE(readJson(objects).ok());
+}
+
+TEST(JsonReadTest, EachReadStartsAfresh) {
+    // The reader reuses its memory between texts: a failure midway must leave nothing behind.
+    EXPECT_FALSE(readJson(R"([1, {"a": [2, "x")").ok());
+    EXPECT_FALSE(readJson(std::string(600, '[')).ok());
+    EXPECT_EQ(*readJson("[3]"), Value(List{3}));
+    EXPECT_EQ(*readJson(R"({"b": 4})"), Value(Dictionary{{"b", 4}}));
+
+    // Large enough that the reader lets its memory go afterwards.
+    std::string big = "[" + std::string(5 << 20, ' ') + "1]";
+    EXPECT_EQ(*readJson(big), Value(List{1}));
+    EXPECT_EQ(*readJson("[5]"), Value(List{5}));
+}
+
+TEST(JsonReadTest, ThreadsReadAtTheSameTime) {
+    auto readMany = [](int id, bool* ok) {
+        const std::string text = fmt::format(R"([{}, {{"k": ["{}"]}}])", id, id);
+        const Value expected = List{id, Dictionary{{"k", List{std::to_string(id)}}}};
+        for (int i = 0; i < 200; ++i) {
+            auto read = readJson(text);
+            if (!read.ok() || *read != expected)
+                *ok = false;
+        }
+    };
+    bool firstOk = true;
+    bool secondOk = true;
+    std::thread first(readMany, 1, &firstOk);
+    std::thread second(readMany, 2, &secondOk);
+    first.join();
+    second.join();
+    EXPECT_TRUE(firstOk);
+    EXPECT_TRUE(secondOk);
 }
 
 TEST(JsonWriteTest, CompactAndPretty) {
