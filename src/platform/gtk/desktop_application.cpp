@@ -1,0 +1,113 @@
+#include "platform/gtk/desktop_application.h"
+
+#include <gio/gio.h>
+
+#include "foundation/notification_center.h"
+#include "platform/application_delegate.h"
+#include "platform/application_notifications.h"
+#include "platform/view_controller.h"
+
+namespace marlet {
+
+DesktopApplication::DesktopApplication(NotificationCenter& center)
+    : center_(center), memoryMonitor_(g_memory_monitor_dup_default()) {
+    g_signal_connect_swapped(
+        memoryMonitor_, "low-memory-warning",
+        G_CALLBACK(+[](DesktopApplication* self) { self->receiveMemoryWarning(); }), this);
+}
+
+DesktopApplication::~DesktopApplication() {
+    g_signal_handlers_disconnect_by_data(memoryMonitor_, this);
+    g_object_unref(memoryMonitor_);
+}
+
+bool DesktopApplication::launch(std::shared_ptr<ApplicationDelegate> delegate,
+                                const Dictionary& launchOptions) {
+    delegate_ = std::move(delegate);
+    state_ = State::Inactive;
+    const bool launched = delegate_->applicationDidFinishLaunchingWithOptions(launchOptions);
+    // A phone's application is active once launched; a window without the focus (headless,
+    // no window manager) would otherwise never be.
+    becomeActive();
+    return launched;
+}
+
+bool DesktopApplication::openURL(const std::optional<Url>& url,
+                                 const std::optional<std::string>& sourceApplication,
+                                 const std::optional<Value>& annotation) {
+    return delegate_ && delegate_->applicationOpenURL(url, sourceApplication, annotation);
+}
+
+void DesktopApplication::windowFocusChanged(bool focused) {
+    if (focused) {
+        enterForeground();
+        becomeActive();
+    } else {
+        resignActive();
+    }
+}
+
+void DesktopApplication::windowMinimisedChanged(bool minimised) {
+    if (minimised) {
+        resignActive();
+        enterBackground();
+    } else {
+        enterForeground();
+        becomeActive();
+    }
+}
+
+void DesktopApplication::windowClosed() {
+    if (state_ == State::Terminated || state_ == State::NotRunning) {
+        return;
+    }
+    resignActive();
+    enterBackground();
+    state_ = State::Terminated;
+    center_.post(UIApplicationWillTerminateNotification);
+    if (terminationHandler_) {
+        terminationHandler_();
+    }
+}
+
+void DesktopApplication::receiveMemoryWarning() {
+    if (delegate_) {
+        delegate_->applicationDidReceiveMemoryWarning();
+    }
+    center_.post(UIApplicationDidReceiveMemoryWarningNotification);
+    if (auto root = root_ ? root_() : nullptr) {
+        root->didReceiveMemoryWarning();
+    }
+}
+
+// Each step happens only from the state it leaves, so repeated or out-of-order window events
+// never post a notification twice.
+void DesktopApplication::becomeActive() {
+    if (state_ == State::Inactive) {
+        state_ = State::Active;
+        center_.post(UIApplicationDidBecomeActiveNotification);
+    }
+}
+
+void DesktopApplication::resignActive() {
+    if (state_ == State::Active) {
+        state_ = State::Inactive;
+        center_.post(UIApplicationWillResignActiveNotification);
+    }
+}
+
+void DesktopApplication::enterBackground() {
+    if (state_ == State::Inactive) {
+        state_ = State::Background;
+        center_.post(UIApplicationDidEnterBackgroundNotification);
+    }
+}
+
+void DesktopApplication::enterForeground() {
+    if (state_ == State::Background) {
+        state_ = State::Inactive;
+        center_.post(UIApplicationWillEnterForegroundNotification);
+    }
+}
+
+}  // namespace marlet

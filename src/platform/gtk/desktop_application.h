@@ -1,0 +1,73 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "foundation/url.h"
+#include "foundation/value.h"
+#include "platform/application.h"
+
+typedef struct _GMemoryMonitor GMemoryMonitor;
+
+namespace marlet {
+
+class NotificationCenter;
+class ViewController;
+
+// The running application on the desktop. It turns the window's events into the application's
+// life cycle, as a phone would see them: focus lost and regained are resign active and become
+// active; minimising is entering the background (after resigning), restoring is entering the
+// foreground (then becoming active); closing leaves the foreground and then terminates. GIO's
+// memory monitor brings memory warnings. Notifications are posted at once, on the main thread.
+class DesktopApplication final : public Application {
+  public:
+    enum class State { NotRunning, Inactive, Active, Background, Terminated };
+    using RootViewController = std::function<std::shared_ptr<ViewController>()>;
+
+    explicit DesktopApplication(NotificationCenter& center);
+    ~DesktopApplication() override;
+    DesktopApplication(const DesktopApplication&) = delete;
+    DesktopApplication& operator=(const DesktopApplication&) = delete;
+
+    std::shared_ptr<ApplicationDelegate> delegate() const override { return delegate_; }
+    // Lets the delegate go (the platform is shutting down).
+    void releaseDelegate() { delegate_.reset(); }
+    State state() const { return state_; }
+
+    // Where memory warnings find the key window's root view controller.
+    void setRootViewController(RootViewController root) { root_ = std::move(root); }
+    // Runs after the application has terminated (the host ends its main loop there).
+    void setTerminationHandler(std::function<void()> handler) {
+        terminationHandler_ = std::move(handler);
+    }
+
+    // Finishes launching with the delegate and becomes active. Returns the delegate's answer.
+    bool launch(std::shared_ptr<ApplicationDelegate> delegate, const Dictionary& launchOptions);
+    // Another application asks this one to open a URL.
+    bool openURL(const std::optional<Url>& url,
+                 const std::optional<std::string>& sourceApplication = std::nullopt,
+                 const std::optional<Value>& annotation = std::nullopt);
+
+    void windowFocusChanged(bool focused);
+    void windowMinimisedChanged(bool minimised);
+    void windowClosed();
+    // The delegate, the notification and the root view controller, in that order.
+    void receiveMemoryWarning();
+
+  private:
+    void becomeActive();
+    void resignActive();
+    void enterBackground();
+    void enterForeground();
+
+    NotificationCenter& center_;
+    std::shared_ptr<ApplicationDelegate> delegate_;
+    State state_ = State::NotRunning;
+    RootViewController root_;
+    std::function<void()> terminationHandler_;
+    GMemoryMonitor* memoryMonitor_;
+};
+
+}  // namespace marlet

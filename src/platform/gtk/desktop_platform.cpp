@@ -1,0 +1,205 @@
+#include "platform/gtk/desktop_platform.h"
+
+#include <gtk/gtk.h>
+#include <stdlib.h>
+
+#include <stdexcept>
+
+#include "foundation/bundle.h"
+#include "foundation/notification_center.h"
+#include "foundation/thread_pool.h"
+#include "foundation/user_defaults.h"
+#include "platform/gtk/desktop_alert_presenter.h"
+#include "platform/gtk/desktop_application.h"
+#include "platform/gtk/desktop_device.h"
+#include "platform/gtk/desktop_gesture_recognizers.h"
+#include "platform/gtk/desktop_legacy_web_view.h"
+#include "platform/gtk/desktop_locale.h"
+#include "platform/gtk/desktop_main_loop.h"
+#include "platform/gtk/desktop_pasteboard.h"
+#include "platform/gtk/desktop_store_review.h"
+#include "platform/gtk/desktop_view_factory.h"
+#include "platform/gtk/desktop_web_view.h"
+#include "platform/gtk/desktop_web_view_factory.h"
+#include "platform/gtk/desktop_window.h"
+#include "platform/gtk/gio_url_opener.h"
+#include "platform/gtk/logged_url_opener.h"
+#include "platform/thread_pool_queue.h"
+#include "platform/user_agent_state.h"
+
+namespace marlet {
+namespace {
+
+// GTK is started before any of the platform's objects, some of which need the display.
+bool startGtk(const DesktopOptions& options) {
+    // The page sees the device's pixel ratio; a scale the user set wins.
+    setenv("GDK_SCALE", std::to_string(options.device.scale).c_str(), 0);
+    if (!gtk_init_check(nullptr, nullptr)) {
+        const char* display = getenv("DISPLAY");
+        throw std::runtime_error(display != nullptr && *display != '\0'
+                                     ? std::string("cannot open the display ") + display
+                                     : std::string("no display (DISPLAY is not set)"));
+    }
+    return true;
+}
+
+SandboxFolders makeSandbox(const DesktopOptions& options) {
+    const auto& container = options.dataContainer;
+    SandboxFolders folders{
+        .bundle = options.bundle,
+        .dataContainer = container,
+        .documents = container / "Documents",
+        .library = container / "Library",
+        .tmp = container / "tmp",
+    };
+    for (const auto& folder : {folders.documents, folders.library / "Caches",
+                               folders.library / "Preferences", folders.tmp}) {
+        std::filesystem::create_directories(folder);
+    }
+    return folders;
+}
+
+std::string bundleString(const Bundle& bundle, std::string_view key, std::string fallback) {
+    const Value* value = bundle.objectForInfoDictionaryKey(key);
+    const std::string* text = value != nullptr ? value->string() : nullptr;
+    return text != nullptr ? *text : fallback;
+}
+
+std::unique_ptr<UrlOpener> makeUrlOpener(bool launch) {
+    if (launch) {
+        return std::make_unique<GioUrlOpener>();
+    }
+    return std::make_unique<LoggedUrlOpener>();
+}
+
+}  // namespace
+
+struct DesktopPlatform::Impl {
+    explicit Impl(DesktopOptions options);
+
+    DesktopOptions options;
+    bool gtkStarted;
+    DesktopMainLoop mainLoop;
+    NotificationCenter notificationCenter;
+    SandboxFolders folders;
+    Bundle bundle;
+    UserDefaults userDefaults;
+    DesktopDevice device;
+    DesktopPasteboard pasteboard;
+    DesktopStoreReview storeReview;
+    DesktopLegacyWebView legacyWebView;
+    DesktopLocale locale;
+    UserAgentState userAgentState;
+    std::unique_ptr<UrlOpener> urlOpener;
+    DesktopGestureRecognizers gestureRecognizers;
+    DesktopWebViewFactory webViews;
+    DesktopApplication application;
+    DesktopViewFactory views;
+    DesktopAlertPresenter alerts;
+    ThreadPool threadPool;
+    ThreadPoolQueue backgroundQueue;
+    Platform platform;
+};
+
+DesktopPlatform::Impl::Impl(DesktopOptions options_)
+    : options(std::move(options_)),
+      gtkStarted(startGtk(options)),
+      folders(makeSandbox(options)),
+      bundle(options.bundle.string()),
+      userDefaults(folders.library / "Preferences" /
+                   (bundleString(bundle, "CFBundleIdentifier", "marlet") + ".plist")),
+      device(options.systemVersion, std::string(options.device.model)),
+      urlOpener(makeUrlOpener(options.launchExternalUrls)),
+      webViews(mainLoop, {.data = folders.library / "WebKit",
+                          .cache = folders.library / "Caches" / "WebKit"}),
+      application(notificationCenter),
+      views(Rect{0, 0, options.device.width, options.device.height},
+            bundleString(bundle, "CFBundleDisplayName",
+                         bundleString(bundle, "CFBundleName", "Marlet")),
+            application),
+      alerts(
+          mainLoop,
+          [this]() -> GtkWindow* {
+              auto window = views.keyWindow();
+              return window ? GTK_WINDOW(window->widget()) : nullptr;
+          },
+          options.dialogAnswers),
+      backgroundQueue(threadPool),
+      platform{
+          .mainLoop = mainLoop,
+          .backgroundQueue = backgroundQueue,
+          .notificationCenter = notificationCenter,
+          .application = application,
+          .views = views,
+          .device = device,
+          .generalPasteboard = pasteboard,
+          .storeReview = storeReview,
+          .mainBundle = bundle,
+          .standardUserDefaults = userDefaults,
+          .folders = folders,
+          .legacyWebView = legacyWebView,
+          .currentLocale = locale,
+          .userAgentState = userAgentState,
+          .urlOpener = *urlOpener,
+          .gestureRecognizers = gestureRecognizers,
+          .webViews = webViews,
+          .alerts = alerts,
+          .localServerPort = options.localServerPort,
+      } {
+    application.setRootViewController([this]() -> std::shared_ptr<ViewController> {
+        auto window = views.keyWindow();
+        return window ? window->rootViewController() : nullptr;
+    });
+}
+
+DesktopPlatform::DesktopPlatform(DesktopOptions options)
+    : impl_(std::make_unique<Impl>(std::move(options))) {}
+
+DesktopPlatform::~DesktopPlatform() {
+    impl_->application.releaseDelegate();
+}
+
+const Platform& DesktopPlatform::platform() const {
+    return impl_->platform;
+}
+
+MainLoop& DesktopPlatform::mainLoop() {
+    return impl_->mainLoop;
+}
+
+bool DesktopPlatform::launch(std::shared_ptr<ApplicationDelegate> delegate) {
+    return impl_->application.launch(std::move(delegate), {});
+}
+
+bool DesktopPlatform::openURL(const Url& url) {
+    return impl_->application.openURL(url);
+}
+
+void DesktopPlatform::run() {
+    impl_->mainLoop.run();
+}
+
+void DesktopPlatform::quit() {
+    impl_->mainLoop.quit();
+}
+
+void DesktopPlatform::setTerminationHandler(std::function<void()> handler) {
+    impl_->application.setTerminationHandler([this, handler = std::move(handler)] {
+        if (handler) {
+            handler();
+        }
+        quit();
+    });
+}
+
+void DesktopPlatform::snapshot(const std::filesystem::path& file,
+                               std::function<void(std::optional<std::string> error)> done) {
+    auto webView = impl_->webViews.last();
+    if (!webView) {
+        impl_->mainLoop.post([done = std::move(done)] { done("there is no web view"); });
+        return;
+    }
+    webView->snapshot(file, std::move(done));
+}
+
+}  // namespace marlet

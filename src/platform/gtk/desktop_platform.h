@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "foundation/url.h"
+#include "platform/gtk/device_profile.h"
+#include "platform/gtk/dialog_answer.h"
+#include "platform/platform.h"
+
+namespace marlet {
+
+class ApplicationDelegate;
+class MainLoop;
+
+// What the desktop device is.
+struct DesktopOptions {
+    // The application folder: Info.plist, config.xml, www/.
+    std::filesystem::path bundle;
+    // Documents/, Library/ (Caches/, Preferences/) and tmp/ are made in it.
+    std::filesystem::path dataContainer;
+    DeviceProfile device;
+    std::string systemVersion;
+    std::uint16_t localServerPort = 8080;
+    // False: URLs handed to other applications are logged, not opened.
+    bool launchExternalUrls = true;
+    // Answers to the page's dialogs, given in advance; none: dialogs are shown to the user.
+    std::deque<DialogAnswer> dialogAnswers;
+};
+
+// The whole Linux desktop device on GTK and WebKitGTK: one window the size of the device's
+// screen on the X display in $DISPLAY, real web views, the desktop's clipboard and URL
+// launcher. The main thread is the thread that makes it. GTK-free interface, for the host.
+class DesktopPlatform {
+  public:
+    // Starts GTK (with the device's scale unless GDK_SCALE is set) and makes the data
+    // container's folders. Throws std::runtime_error when the display cannot be opened.
+    explicit DesktopPlatform(DesktopOptions options);
+    // Lets the application go first, while everything it may still use exists.
+    ~DesktopPlatform();
+    DesktopPlatform(const DesktopPlatform&) = delete;
+    DesktopPlatform& operator=(const DesktopPlatform&) = delete;
+
+    const Platform& platform() const;
+    MainLoop& mainLoop();
+
+    // Launches the application with the delegate, as the platform's application main does.
+    bool launch(std::shared_ptr<ApplicationDelegate> delegate);
+    // Another application asks this one to open the URL.
+    bool openURL(const Url& url);
+    // Runs until quit(), or until the application terminates (its window was closed).
+    // Rethrows what a main-thread task threw.
+    void run();
+    void quit();
+    // Runs once the application has terminated, before run() returns.
+    void setTerminationHandler(std::function<void()> handler);
+
+    // Writes a PNG of the key window's web view as shown; done gets none, or why it failed,
+    // on the main thread.
+    void snapshot(const std::filesystem::path& file,
+                  std::function<void(std::optional<std::string> error)> done);
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace marlet

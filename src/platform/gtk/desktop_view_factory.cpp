@@ -1,0 +1,22 @@
+#include "platform/gtk/desktop_view_factory.h"
+
+#include "platform/gtk/desktop_view.h"
+#include "platform/gtk/desktop_window.h"
+
+namespace marlet {
+
+std::shared_ptr<Window> DesktopViewFactory::makeWindow(const Rect& frame) {
+    auto window = std::make_shared<DesktopWindow>(frame, windowTitle_, application_);
+    windows_.push_back(window);
+    return window;
+}
+
+std::shared_ptr<View> DesktopViewFactory::makeView(const Rect& frame) {
+    return std::make_shared<DesktopView>(frame);
+}
+
+std::shared_ptr<DesktopWindow> DesktopViewFactory::keyWindow() const {
+    return windows_.empty() ? nullptr : windows_.front();
+}
+
+}  // namespace marlet

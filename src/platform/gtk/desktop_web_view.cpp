@@ -1,0 +1,388 @@
+#include "platform/gtk/desktop_web_view.h"
+
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include "foundation/main_loop.h"
+#include "platform/gtk/desktop_scroll_view.h"
+#include "platform/gtk/jsc_value_conversion.h"
+#include "platform/gtk/webkit_compat.h"
+
+namespace marlet {
+
+// One message channel: the signal's user data, which must tell the channel's name.
+struct DesktopWebView::Channel {
+    DesktopWebView* webView;
+    std::string name;
+    unsigned long handler = 0;
+};
+
+namespace {
+
+// WebKitGTK's navigation types, in WebKitNavigationType's order, as the web view reports them.
+constexpr std::array kNavigationTypes{
+    WebNavigationType::LinkActivated,    // WEBKIT_NAVIGATION_TYPE_LINK_CLICKED
+    WebNavigationType::FormSubmitted,    // WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED
+    WebNavigationType::BackForward,      // WEBKIT_NAVIGATION_TYPE_BACK_FORWARD
+    WebNavigationType::Reload,           // WEBKIT_NAVIGATION_TYPE_RELOAD
+    WebNavigationType::FormResubmitted,  // WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED
+    WebNavigationType::Other,            // WEBKIT_NAVIGATION_TYPE_OTHER
+};
+
+WebNavigationType navigationType(WebKitNavigationType type) {
+    const auto index = static_cast<std::size_t>(type);
+    return index < kNavigationTypes.size() ? kNavigationTypes[index] : WebNavigationType::Other;
+}
+
+WebKitUserScriptInjectionTime injectionTime(UserScriptInjectionTime time) {
+    return time == UserScriptInjectionTime::AtDocumentStart
+               ? WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START
+               : WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END;
+}
+
+// A dialog the page waits on: answered and closed once, by the completion or, if the delegate
+// drops the completion unanswered, when the last copy goes (alert returns, confirm is false,
+// prompt is null).
+class DialogReply {
+  public:
+    explicit DialogReply(WebKitScriptDialog* dialog) : dialog_(webkit_script_dialog_ref(dialog)) {}
+    ~DialogReply() {
+        close();
+        webkit_script_dialog_unref(dialog_);
+    }
+    DialogReply(const DialogReply&) = delete;
+    DialogReply& operator=(const DialogReply&) = delete;
+
+    void confirm(bool confirmed) {
+        if (!closed_) {
+            webkit_script_dialog_confirm_set_confirmed(dialog_, confirmed ? TRUE : FALSE);
+        }
+        close();
+    }
+    void prompt(const std::optional<std::string>& text) {
+        if (!closed_ && text) {
+            webkit_script_dialog_prompt_set_text(dialog_, text->c_str());
+        }
+        close();
+    }
+    void close() {
+        if (!std::exchange(closed_, true)) {
+            webkit_script_dialog_close(dialog_);
+        }
+    }
+
+  private:
+    WebKitScriptDialog* dialog_;
+    bool closed_ = false;
+};
+
+struct PendingEvaluation {
+    WebView::JavaScriptCompletion completion;
+};
+
+void evaluated(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<PendingEvaluation> pending(static_cast<PendingEvaluation*>(data));
+    GError* error = nullptr;
+    JSCValue* value = webkit_compat::evaluateFinish(WEBKIT_WEB_VIEW(source), result, &error);
+    if (value == nullptr) {
+        std::string message = error != nullptr ? error->message : "JavaScript evaluation failed";
+        g_clear_error(&error);
+        if (pending->completion) {
+            pending->completion(std::nullopt, std::move(message));
+        }
+        return;
+    }
+    if (pending->completion) {
+        pending->completion(valueFromJsc(value), std::nullopt);
+    }
+    g_object_unref(value);
+}
+
+struct PendingSnapshot {
+    std::string file;
+    DesktopWebView::SnapshotDone done;
+};
+
+void snapshotTaken(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<PendingSnapshot> pending(static_cast<PendingSnapshot*>(data));
+    GError* error = nullptr;
+    cairo_surface_t* surface =
+        webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    std::optional<std::string> failure;
+    if (surface == nullptr) {
+        failure = error != nullptr ? error->message : "no snapshot";
+        g_clear_error(&error);
+    } else {
+        const cairo_status_t status = cairo_surface_write_to_png(surface, pending->file.c_str());
+        if (status != CAIRO_STATUS_SUCCESS) {
+            failure = cairo_status_to_string(status);
+        }
+        cairo_surface_destroy(surface);
+    }
+    pending->done(std::move(failure));
+}
+
+}  // namespace
+
+DesktopWebView::DesktopWebView(MainLoop& mainLoop, WebKitWebContext* context, const Rect& frame,
+                               WebViewConfiguration configuration)
+    : DesktopView(frame), mainLoop_(mainLoop), contentManager_(webkit_user_content_manager_new()) {
+    for (const UserScript& script : configuration.userScripts) {
+        WebKitUserScript* userScript =
+            webkit_user_script_new(script.source.c_str(),
+                                   script.forMainFrameOnly ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
+                                                           : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                   injectionTime(script.injectionTime), nullptr, nullptr);
+        webkit_user_content_manager_add_script(contentManager_, userScript);
+        webkit_user_script_unref(userScript);
+    }
+
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_media_playback_requires_user_gesture(
+        settings, configuration.mediaPlaybackRequiresUserAction ? TRUE : FALSE);
+    webView_ = WEBKIT_WEB_VIEW(g_object_ref_sink(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                     contentManager_, "settings", settings, nullptr)));
+    g_object_unref(settings);
+
+    for (auto& [name, handler] : configuration.scriptMessageHandlers) {
+        addScriptMessageHandler(std::move(handler), name);
+    }
+    connectSignals();
+
+    scrollView_ = std::make_shared<DesktopScrollView>(frame.bounds(), GTK_WIDGET(webView_));
+    scrollView_->setAutoresizingMask(kAutoresizingFlexibleWidth | kAutoresizingFlexibleHeight);
+    addSubview(scrollView_);
+}
+
+DesktopWebView::~DesktopWebView() {
+    g_signal_handlers_disconnect_by_data(webView_, this);
+    for (const auto& channel : channels_) {
+        g_signal_handler_disconnect(contentManager_, channel->handler);
+    }
+    g_object_unref(contentManager_);
+    g_object_unref(webView_);
+}
+
+std::shared_ptr<View> DesktopWebView::scrollView() const {
+    return scrollView_;
+}
+
+void DesktopWebView::addScriptMessageHandler(std::shared_ptr<ScriptMessageHandler> handler,
+                                             const std::string& name) {
+    if (!handler || !handlers_.try_emplace(name, std::move(handler)).second) {
+        return;
+    }
+    webkit_user_content_manager_register_script_message_handler(contentManager_, name.c_str());
+    auto& channel = channels_.emplace_back(std::make_unique<Channel>(Channel{this, name}));
+    const std::string signal = "script-message-received::" + name;
+    channel->handler = g_signal_connect(
+        contentManager_, signal.c_str(),
+        G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* message,
+                       Channel* target) {
+            // The value lives only as long as the signal: convert it now, handle it later.
+            std::optional<Value> body = valueFromJsc(webkit_compat::scriptMessageValue(message));
+            target->webView->receive(*target, body ? std::move(*body) : Value(null));
+        }),
+        channel.get());
+}
+
+void DesktopWebView::receive(const Channel& channel, Value body) {
+    auto found = handlers_.find(channel.name);
+    if (found == handlers_.end()) {
+        return;
+    }
+    mainLoop_.post([handler = std::weak_ptr(found->second),
+                    message = ScriptMessage{channel.name, std::move(body)}] {
+        if (auto receiver = handler.lock()) {
+            receiver->userContentControllerDidReceiveScriptMessage(message);
+        }
+    });
+}
+
+void DesktopWebView::connectSignals() {
+    g_signal_connect(
+        webView_, "decide-policy",
+        G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
+                       WebKitPolicyDecisionType type, DesktopWebView* self) -> gboolean {
+            if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+                return FALSE;
+            }
+            auto delegate = self->navigationDelegate_.lock();
+            if (!delegate) {
+                return FALSE;
+            }
+            WebKitNavigationAction* action =
+                webkit_navigation_policy_decision_get_navigation_action(
+                    WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            auto url = Url::parse(
+                webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+            if (!url) {
+                webkit_policy_decision_ignore(decision);
+                return TRUE;
+            }
+            UrlRequest request(*url);
+            // WebKitGTK does not say which frame a navigation is for: each counts as a load of
+            // the top-level document.
+            request.mainDocumentURL = *url;
+            std::shared_ptr<WebKitPolicyDecision> held(
+                WEBKIT_POLICY_DECISION(g_object_ref(decision)), g_object_unref);
+            delegate->webViewDecidePolicyForNavigationAction(
+                *self,
+                NavigationAction{
+                    std::move(request),
+                    navigationType(webkit_navigation_action_get_navigation_type(action))},
+                PolicyDecisionHandler([held](NavigationActionPolicy policy) {
+                    if (policy == NavigationActionPolicy::Allow) {
+                        webkit_policy_decision_use(held.get());
+                    } else {
+                        webkit_policy_decision_ignore(held.get());
+                    }
+                }));
+            return TRUE;
+        }),
+        this);
+
+    g_signal_connect(
+        webView_, "load-changed",
+        G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, DesktopWebView* self) {
+            auto delegate = self->navigationDelegate_.lock();
+            if (event == WEBKIT_LOAD_STARTED) {
+                self->loadFailed_ = false;
+                if (delegate) {
+                    delegate->webViewDidStartProvisionalNavigation(*self);
+                }
+            } else if (event == WEBKIT_LOAD_FINISHED && !self->loadFailed_ && delegate) {
+                delegate->webViewDidFinishNavigation(*self);
+            }
+        }),
+        this);
+
+    // True: WebKit shows no error page of its own; the page shown stays, as the delegate may
+    // load one.
+    g_signal_connect(webView_, "load-failed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gchar*, GError* error,
+                                    DesktopWebView* self) -> gboolean {
+                         self->loadFailed_ = true;
+                         if (auto delegate = self->navigationDelegate_.lock()) {
+                             WebError failure;
+                             failure.code = error->code;
+                             failure.localizedDescription = error->message;
+                             if (event == WEBKIT_LOAD_COMMITTED) {
+                                 delegate->webViewDidFailNavigation(*self, failure);
+                             } else {
+                                 delegate->webViewDidFailProvisionalNavigation(*self, failure);
+                             }
+                         }
+                         return TRUE;
+                     }),
+                     this);
+
+    g_signal_connect(
+        webView_, "web-process-terminated",
+        G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, DesktopWebView* self) {
+            if (auto delegate = self->navigationDelegate_.lock()) {
+                delegate->webViewWebContentProcessDidTerminate(*self);
+            }
+        }),
+        this);
+
+    g_signal_connect(
+        webView_, "script-dialog",
+        G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog* dialog,
+                       DesktopWebView* self) -> gboolean {
+            const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
+            if (type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
+                return FALSE;
+            }
+            auto delegate = self->uiDelegate_.lock();
+            // Without a UI delegate, dialogs close at once unanswered.
+            if (!delegate) {
+                return TRUE;
+            }
+            auto reply = std::make_shared<DialogReply>(dialog);
+            const std::string message = webkit_script_dialog_get_message(dialog);
+            switch (type) {
+                case WEBKIT_SCRIPT_DIALOG_ALERT:
+                    delegate->webViewRunJavaScriptAlertPanelWithMessage(
+                        *self, message, [reply] { reply->close(); });
+                    break;
+                case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+                    delegate->webViewRunJavaScriptConfirmPanelWithMessage(
+                        *self, message, [reply](bool confirmed) { reply->confirm(confirmed); });
+                    break;
+                case WEBKIT_SCRIPT_DIALOG_PROMPT: {
+                    const gchar* defaultText = webkit_script_dialog_prompt_get_default_text(dialog);
+                    delegate->webViewRunJavaScriptTextInputPanelWithPrompt(
+                        *self, message,
+                        defaultText != nullptr ? std::optional<std::string>(defaultText)
+                                               : std::nullopt,
+                        [reply](std::optional<std::string> text) { reply->prompt(text); });
+                    break;
+                }
+                default:
+                    break;
+            }
+            return TRUE;
+        }),
+        this);
+}
+
+std::optional<NavigationId> DesktopWebView::loadRequest(const UrlRequest& request) {
+    webkit_web_view_load_uri(webView_, request.url.absoluteString().c_str());
+    return nextNavigation_++;
+}
+
+std::optional<NavigationId> DesktopWebView::loadHTMLString(const std::string& string,
+                                                           const std::optional<Url>& baseURL) {
+    webkit_web_view_load_html(webView_, string.c_str(),
+                              baseURL ? baseURL->absoluteString().c_str() : nullptr);
+    return nextNavigation_++;
+}
+
+void DesktopWebView::evaluateJavaScript(const std::string& javaScriptString,
+                                        JavaScriptCompletion completionHandler) {
+    webkit_compat::evaluate(webView_, javaScriptString.data(),
+                            static_cast<gssize>(javaScriptString.size()), &evaluated,
+                            new PendingEvaluation{std::move(completionHandler)});
+}
+
+void DesktopWebView::reload() {
+    webkit_web_view_reload(webView_);
+}
+
+std::optional<Url> DesktopWebView::URL() const {
+    const gchar* uri = webkit_web_view_get_uri(webView_);
+    return uri != nullptr ? Url::parse(uri) : std::nullopt;
+}
+
+std::optional<std::string> DesktopWebView::title() const {
+    const gchar* title = webkit_web_view_get_title(webView_);
+    return title != nullptr ? std::optional<std::string>(title) : std::nullopt;
+}
+
+void DesktopWebView::setCustomUserAgent(const std::string& userAgent) {
+    webkit_settings_set_user_agent(webkit_web_view_get_settings(webView_), userAgent.c_str());
+}
+
+void DesktopWebView::setMinimumFontSize(double points) {
+    webkit_settings_set_minimum_font_size(webkit_web_view_get_settings(webView_),
+                                          static_cast<guint32>(std::lround(std::max(points, 0.0))));
+}
+
+void DesktopWebView::setAllowsBackForwardNavigationGestures(bool allows) {
+    webkit_settings_set_enable_back_forward_navigation_gestures(
+        webkit_web_view_get_settings(webView_), allows ? TRUE : FALSE);
+}
+
+void DesktopWebView::snapshot(const std::filesystem::path& file, SnapshotDone done) {
+    webkit_web_view_get_snapshot(webView_, WEBKIT_SNAPSHOT_REGION_VISIBLE,
+                                 WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr, &snapshotTaken,
+                                 new PendingSnapshot{file.string(), std::move(done)});
+}
+
+}  // namespace marlet

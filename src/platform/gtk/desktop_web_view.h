@@ -1,0 +1,88 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/gtk/desktop_view.h"
+#include "platform/web_view.h"
+#include "platform/web_view_configuration.h"
+#include "platform/web_view_delegates.h"
+
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitUserContentManager WebKitUserContentManager;
+
+namespace marlet {
+
+class DesktopScrollView;
+class MainLoop;
+
+// The web view on WebKitGTK. Its page scrolls in a DesktopScrollView, its only subview at
+// first. Messages the page posts are taken out of WebKit's signal and handled in a turn of the
+// main loop of their own; dialogs, navigations and loads go to the delegates as WebKit reports
+// them.
+//
+// Configuration and settings without an equivalent in WebKitGTK, ignored here: inline media
+// playback (media always plays inline on the desktop), incremental-rendering suppression, AirPlay,
+// link previews and the keyboard's user-action rule (the desktop has no on-screen keyboard). A
+// request's cache policy and time-out have no equivalent either: WebKit's own apply.
+class DesktopWebView final : public DesktopView, public WebView {
+  public:
+    DesktopWebView(MainLoop& mainLoop, WebKitWebContext* context, const Rect& frame,
+                   WebViewConfiguration configuration);
+    ~DesktopWebView() override;
+
+    View& view() override { return *this; }
+    std::shared_ptr<View> scrollView() const override;
+    void setNavigationDelegate(std::weak_ptr<WebViewNavigationDelegate> delegate) override {
+        navigationDelegate_ = std::move(delegate);
+    }
+    void setUIDelegate(std::weak_ptr<WebViewUIDelegate> delegate) override {
+        uiDelegate_ = std::move(delegate);
+    }
+    void addScriptMessageHandler(std::shared_ptr<ScriptMessageHandler> handler,
+                                 const std::string& name) override;
+    std::optional<NavigationId> loadRequest(const UrlRequest& request) override;
+    std::optional<NavigationId> loadHTMLString(const std::string& string,
+                                               const std::optional<Url>& baseURL) override;
+    void evaluateJavaScript(const std::string& javaScriptString,
+                            JavaScriptCompletion completionHandler) override;
+    void reload() override;
+    std::optional<Url> URL() const override;
+    std::optional<std::string> title() const override;
+    void setCustomUserAgent(const std::string& userAgent) override;
+    // In CSS pixels, WebKit's unit for it.
+    void setMinimumFontSize(double points) override;
+    void setAllowsLinkPreview(bool /*allows*/) override {}
+    void setAllowsBackForwardNavigationGestures(bool allows) override;
+    void setKeyboardDisplayRequiresUserAction(bool /*required*/) override {}
+
+    // Writes a PNG of the visible page; done gets none, or why it failed, on the main thread.
+    using SnapshotDone = std::function<void(std::optional<std::string> error)>;
+    void snapshot(const std::filesystem::path& file, SnapshotDone done);
+
+  private:
+    struct Channel;
+
+    void connectSignals();
+    void receive(const Channel& channel, Value body);
+
+    MainLoop& mainLoop_;
+    WebKitWebView* webView_;
+    WebKitUserContentManager* contentManager_;
+    std::shared_ptr<DesktopScrollView> scrollView_;
+    std::map<std::string, std::shared_ptr<ScriptMessageHandler>, std::less<>> handlers_;
+    std::vector<std::unique_ptr<Channel>> channels_;
+    std::weak_ptr<WebViewNavigationDelegate> navigationDelegate_;
+    std::weak_ptr<WebViewUIDelegate> uiDelegate_;
+    NavigationId nextNavigation_ = 1;
+    // A failed load also reports its end as finished; that end is not a finished navigation.
+    bool loadFailed_ = false;
+};
+
+}  // namespace marlet

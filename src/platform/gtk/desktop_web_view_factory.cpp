@@ -1,0 +1,47 @@
+#include "platform/gtk/desktop_web_view_factory.h"
+
+#include <webkit2/webkit2.h>
+
+#include "platform/gtk/desktop_web_view.h"
+
+namespace marlet {
+
+DesktopWebViewFactory::DesktopWebViewFactory(MainLoop& mainLoop, Folders folders)
+    : mainLoop_(mainLoop), folders_(std::move(folders)) {}
+
+DesktopWebViewFactory::~DesktopWebViewFactory() {
+    for (auto& [key, entry] : contexts_) {
+        g_object_unref(entry.second);
+    }
+}
+
+WebKitWebContext* DesktopWebViewFactory::contextFor(const std::shared_ptr<WebProcessPool>& pool) {
+    auto found = contexts_.find(pool.get());
+    if (found != contexts_.end()) {
+        return found->second.second;
+    }
+    WebKitWebsiteDataManager* manager =
+        webkit_website_data_manager_new("base-data-directory", folders_.data.c_str(),
+                                        "base-cache-directory", folders_.cache.c_str(), nullptr);
+    webkit_cookie_manager_set_accept_policy(webkit_website_data_manager_get_cookie_manager(manager),
+                                            WEBKIT_COOKIE_POLICY_ACCEPT_ALWAYS);
+    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+    g_object_unref(manager);
+    contexts_.emplace(pool.get(), std::pair(pool, context));
+    return context;
+}
+
+std::shared_ptr<WebView> DesktopWebViewFactory::makeWebView(const Rect& frame,
+                                                            WebViewConfiguration configuration) {
+    WebKitWebContext* context = contextFor(configuration.processPool);
+    auto webView =
+        std::make_shared<DesktopWebView>(mainLoop_, context, frame, std::move(configuration));
+    last_ = webView;
+    return webView;
+}
+
+std::shared_ptr<DesktopWebView> DesktopWebViewFactory::last() const {
+    return last_.lock();
+}
+
+}  // namespace marlet

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/web_view.h"
+
+typedef struct _WebKitWebContext WebKitWebContext;
+
+namespace marlet {
+
+class DesktopWebView;
+class MainLoop;
+class WebProcessPool;
+
+// Makes WebKitGTK web views. Each process pool is one WebKit web context, so web views made with
+// the same pool share their web processes; every context keeps the page's data (local storage,
+// databases, cookies, accepted always) in the application's data container.
+class DesktopWebViewFactory final : public WebViewFactory {
+  public:
+    struct Folders {
+        // Local storage, databases, cookies.
+        std::filesystem::path data;
+        std::filesystem::path cache;
+    };
+
+    DesktopWebViewFactory(MainLoop& mainLoop, Folders folders);
+    ~DesktopWebViewFactory() override;
+    DesktopWebViewFactory(const DesktopWebViewFactory&) = delete;
+    DesktopWebViewFactory& operator=(const DesktopWebViewFactory&) = delete;
+
+    std::shared_ptr<WebView> makeWebView(const Rect& frame,
+                                         WebViewConfiguration configuration) override;
+
+    // The last web view made that still exists, or none.
+    std::shared_ptr<DesktopWebView> last() const;
+
+  private:
+    WebKitWebContext* contextFor(const std::shared_ptr<WebProcessPool>& pool);
+
+    MainLoop& mainLoop_;
+    Folders folders_;
+    // Keyed by pool; the pool is kept so that its address is not reused.
+    std::map<const WebProcessPool*, std::pair<std::shared_ptr<WebProcessPool>, WebKitWebContext*>>
+        contexts_;
+    std::weak_ptr<DesktopWebView> last_;
+};
+
+}  // namespace marlet
