@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <rapidjson/reader.h>
 #include <simdjson.h>
 
 #include <string>
@@ -92,6 +93,24 @@ void simdjsonDomParse(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(batch.size()));
 }
 BENCHMARK(simdjsonDomParse)->Unit(benchmark::kMicrosecond);
+
+// The floor under decodeToValue: RapidJSON's reader alone, in the same mode, building nothing.
+void rapidjsonSaxOnly(benchmark::State& state) {
+    const std::string& batch = commandBatch();
+    std::string buffer;
+    for (auto _ : state) {
+        buffer.assign(batch);
+        rapidjson::InsituStringStream stream(buffer.data());
+        rapidjson::Reader reader;
+        rapidjson::BaseReaderHandler<> handler;
+        constexpr unsigned kFlags =
+            rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
+        if (reader.Parse<kFlags>(stream, handler).IsError())
+            state.SkipWithError("parse error");
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(batch.size()));
+}
+BENCHMARK(rapidjsonSaxOnly)->Unit(benchmark::kMicrosecond);
 
 // What the file service answers for an entry lookup.
 void writePluginResult(benchmark::State& state) {

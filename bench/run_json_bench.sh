@@ -6,11 +6,15 @@ build=${BUILD_DIR:-$root/build-bench}
 cmake -S "$root" -B "$build" -G Ninja -DMARLET_BENCH=ON -DMARLET_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" >/dev/null
 cmake --build "$build" -j2 --target json_bench
-"$build/bench/json_bench" --benchmark_format=json --benchmark_out="$build/json_bench.json" \
-  --benchmark_out_format=json --benchmark_format=console "$@"
+"$build/bench/json_bench" --benchmark_out="$build/json_bench.json" --benchmark_out_format=json "$@"
 python3 - "$build/json_bench.json" <<'PY'
 import json, sys
-runs = {b["name"]: b for b in json.load(open(sys.argv[1]))["benchmarks"]}
-ours, theirs = runs["decodeToValue"]["real_time"], runs["simdjsonDomParse"]["real_time"]
-print(f"decodeToValue takes {ours / theirs:.2f}x the time of simdjson's DOM parse (goal: within 3x)")
+# With --benchmark_repetitions the medians stand for each benchmark.
+runs = {}
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if b.get("aggregate_name", "median") == "median":
+        runs[b["run_name"]] = b["cpu_time"]
+for name in ("decodeToValue", "rapidjsonSaxOnly"):
+    ratio = runs[name] / runs["simdjsonDomParse"]
+    print(f"{name} takes {ratio:.1f}x the CPU time of simdjson's DOM parse (goal: within 3x)")
 PY

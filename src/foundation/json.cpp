@@ -65,7 +65,9 @@ long long leadingDigitExponent(std::string_view text) {
 std::optional<Value> numberFromText(std::string_view text) {
     const char* first = text.data();
     const char* last = first + text.size();
-    if (text.find_first_of(".eE") == std::string_view::npos) {
+    const bool integral = std::none_of(text.begin(), text.end(),
+                                       [](char c) { return c == '.' || c == 'e' || c == 'E'; });
+    if (integral) {
         std::int64_t n = 0;
         if (std::from_chars(first, last, n).ec == std::errc())
             return Value(n);
