@@ -1,0 +1,359 @@
+// The modern engine's traffic with the page: script messages, navigation decisions, page
+// start, finish and failure.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bridge/class_registry.h"
+#include "bridge/command_delegate.h"
+#include "bridge/framework_notifications.h"
+#include "bridge/invoked_url_command.h"
+#include "bridge/navigation_hook.h"
+#include "bridge/plugin.h"
+#include "bridge/plugin_result.h"
+#include "platform/sim/sim_scroll_view.h"
+#include "support/log_capture.h"
+#include "wk_app.h"
+
+namespace marlet {
+
+// Plugins the configuration can name.
+class EchoProbe : public MLTPlugin {
+  public:
+    using MLTPlugin::MLTPlugin;
+
+    void echo(const MLTInvokedUrlCommand& command) {
+        commandDelegate()->sendPluginResult(
+            MLTPluginResult(CommandStatus::Ok, command.argumentAtIndex(0)), command.callbackId());
+    }
+    void onReset() override { ++resets; }
+
+    int resets = 0;
+
+  protected:
+    const MLTActionTable& actionTable() const override {
+        static const auto table = MLTActionTable::of<EchoProbe>({{"echo", &EchoProbe::echo}});
+        return table;
+    }
+};
+MARLET_REGISTER_PLUGIN(EchoProbe);
+
+class NavigationProbe : public MLTPlugin, public MLTNavigationHook {
+  public:
+    using MLTPlugin::MLTPlugin;
+
+    bool shouldOverrideLoadWithRequest(const UrlRequest& request,
+                                       NavigationType navigationType) override {
+        asked.push_back({request.url.absoluteString(), navigationType});
+        return allow;
+    }
+
+    struct Asked {
+        std::string url;
+        NavigationType type;
+        friend bool operator==(const Asked&, const Asked&) = default;
+    };
+    std::vector<Asked> asked;
+    bool allow = true;
+};
+MARLET_REGISTER_PLUGIN(NavigationProbe);
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using testing::LogCapture;
+using testing::WKApp;
+
+std::string feature(const char* name, bool onload, const char* className = nullptr) {
+    return fmt::format(R"(<feature name="{}"><param name="ios-package" value="{}"/>{}</feature>)",
+                       name, className != nullptr ? className : name,
+                       onload ? R"(<param name="onload" value="true"/>)" : "");
+}
+
+NavigationAction action(const std::string& url, WebNavigationType type, bool topLevel = true) {
+    UrlRequest request(*Url::parse(url));
+    if (topLevel) {
+        request.mainDocumentURL = request.url;
+    }
+    return {request, type};
+}
+
+std::vector<std::string> opened(WKApp& app) {
+    std::vector<std::string> urls;
+    for (const Url& url : app.sim.urlOpener().openedURLs()) {
+        urls.push_back(url.absoluteString());
+    }
+    return urls;
+}
+
+// Counts a notification and keeps what it carried.
+struct Observed {
+    Observed(SimPlatform& sim, const char* name)
+        : token(sim.notificationCenter().addObserver(
+              name, nullptr,
+              [this](const Notification& notification) { seen.push_back(notification); })) {}
+    NotificationCenter::Token token;
+    std::vector<Notification> seen;
+};
+
+TEST(WKScriptMessages, AMarletCommandReachesItsPluginAndTheCallbackReachesThePage) {
+    WKApp app(feature("EchoProbe", false));
+    app.start();
+    app.webView().postMessage("marlet", Value(List{Value("Echo1"), Value("EchoProbe"),
+                                                   Value("echo"), Value(List{Value("hi")})}));
+    app.sim.mainLoop().runPending();
+
+    ASSERT_FALSE(app.webView().evaluatedScripts().empty());
+    EXPECT_THAT(app.webView().evaluatedScripts().back(),
+                HasSubstr("nativeCallback('Echo1',1,\"hi\",0"));
+}
+
+TEST(WKScriptMessages, ABodyThatIsNoCommandIsLoggedOnceAndNothingRuns) {
+    WKApp app(feature("EchoProbe", false));
+    app.start();
+    const Value bodies[] = {
+        Value("Echo1,EchoProbe,echo"),
+        Value(Dictionary{}),
+        Value(List{}),
+        Value(List{Value(1), Value("EchoProbe"), Value("echo"), Value(List{})}),
+        Value(List{Value("Echo1"), Value("EchoProbe"), Value("echo"), Value("not a list")}),
+    };
+    for (const Value& body : bodies) {
+        LogCapture log;
+        EXPECT_TRUE(app.webView().postMessage("marlet", body));
+        app.sim.mainLoop().runPending();
+        EXPECT_EQ(log.lines().size(), 1u);
+    }
+    EXPECT_THAT(app.webView().evaluatedScripts(), IsEmpty());
+    EXPECT_FALSE(app.controller->pluginObjects().contains("EchoProbe"));
+}
+
+TEST(WKScriptMessages, AMessageOfAnotherNameIsIgnored) {
+    WKApp app(feature("EchoProbe", false));
+    app.start();
+    LogCapture log;
+    app.engine().userContentControllerDidReceiveScriptMessage(
+        {"other", Value(List{Value("Echo1"), Value("EchoProbe"), Value("echo"), Value(List{})})});
+    app.sim.mainLoop().runPending();
+    EXPECT_THAT(log.lines(), IsEmpty());
+    EXPECT_THAT(app.webView().evaluatedScripts(), IsEmpty());
+    EXPECT_FALSE(app.controller->pluginObjects().contains("EchoProbe"));
+}
+
+TEST(WKScriptMessages, StopScrollStopsEveryVisibleScrollingViewThenTellsThePage) {
+    WKApp app(R"(<preference name="ScrollEnabled" value="true"/>)");
+    app.start();
+    auto main = app.webView().simScrollView();
+    auto nested = std::make_shared<SimScrollView>(Rect{});
+    auto hidden = std::make_shared<SimScrollView>(Rect{});
+    hidden->setHidden(true);
+    auto disabled = std::make_shared<SimScrollView>(Rect{});
+    disabled->setScrollEnabled(false);
+    auto plain = std::make_shared<SimView>(Rect{});
+    plain->addSubview(nested);
+    main->addSubview(plain);
+    main->addSubview(hidden);
+    main->addSubview(disabled);
+    std::vector<bool> mainExpected = main->scrollEnabledChanges();
+    mainExpected.insert(mainExpected.end(), {false, true});
+
+    LogCapture log;
+    EXPECT_TRUE(app.webView().postMessage("stopScroll", Value("any body")));
+
+    EXPECT_THAT(log.lines(), ElementsAre("MLTWKWebViewEngine: handleStopScroll"));
+    EXPECT_EQ(main->scrollEnabledChanges(), mainExpected);
+    EXPECT_THAT(nested->scrollEnabledChanges(), ElementsAre(false, true));
+    EXPECT_THAT(hidden->scrollEnabledChanges(), IsEmpty());
+    EXPECT_THAT(disabled->scrollEnabledChanges(), ElementsAre(false));
+    EXPECT_THAT(app.webView().evaluatedScripts(), ElementsAre("window.TazelStopScroll.fire()"));
+}
+
+TEST(WKScriptMessages, TheWebViewDoesNotKeepTheEngineAlive) {
+    SimPlatform sim;
+    auto engine = MLTWKWebViewEngine::initWithFrame(sim.platform(), {});
+    engine->pluginInitialize();
+    std::weak_ptr<MLTWKWebViewEngine> weak = engine;
+    engine.reset();
+    EXPECT_TRUE(weak.expired());
+    EXPECT_TRUE(sim.webViews().last()->postMessage("stopScroll", Value()));
+}
+
+TEST(WKNavigation, WithoutAPluginToJudgeOnlyFileURLsLoad) {
+    WKApp app;
+    app.start();
+    Observed handedOver(app.sim, MLTPluginHandleOpenURLNotification);
+    const std::string local = app.origin() + "/index.html";
+    const struct {
+        std::string url;
+        NavigationActionPolicy policy;
+    } cases[] = {
+        {"file:///var/app/www/index.html", NavigationActionPolicy::Allow},
+        {local, NavigationActionPolicy::Cancel},
+        {"tel:123", NavigationActionPolicy::Cancel},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(app.webView().decidePolicy(action(c.url, WebNavigationType::LinkActivated)),
+                  c.policy);
+    }
+    ASSERT_EQ(handedOver.seen.size(), 2u);
+    EXPECT_EQ(handedOver.seen[0].userInfo, Value(local));
+    EXPECT_EQ(handedOver.seen[1].userInfo, Value("tel:123"));
+    EXPECT_THAT(opened(app), IsEmpty());
+}
+
+TEST(WKNavigation, PluginsJudgeWithTheirNavigationTypes) {
+    WKApp app(feature("NavigationProbe", true));
+    app.start();
+    auto& probe =
+        dynamic_cast<NavigationProbe&>(*app.controller->getCommandInstance("NavigationProbe"));
+    const struct {
+        WebNavigationType web;
+        NavigationType plugins;
+    } types[] = {
+        {WebNavigationType::LinkActivated, NavigationType::LinkClicked},
+        {WebNavigationType::FormSubmitted, NavigationType::FormSubmitted},
+        {WebNavigationType::BackForward, NavigationType::BackForward},
+        {WebNavigationType::Reload, NavigationType::Reload},
+        {WebNavigationType::FormResubmitted, NavigationType::FormResubmitted},
+        {WebNavigationType::Other, NavigationType::Other},
+    };
+    for (const auto& t : types) {
+        probe.asked.clear();
+        EXPECT_EQ(app.webView().decidePolicy(action("https://a.example/", t.web)),
+                  NavigationActionPolicy::Allow);
+        EXPECT_THAT(probe.asked,
+                    ElementsAre(NavigationProbe::Asked{"https://a.example/", t.plugins}));
+    }
+
+    probe.allow = false;
+    EXPECT_EQ(app.webView().decidePolicy(action("https://a.example/", WebNavigationType::Other)),
+              NavigationActionPolicy::Cancel);
+}
+
+TEST(WKNavigation, AllowedURLsOfTheSystemsSchemesGoToTheSystem) {
+    WKApp app(feature("NavigationProbe", true));
+    app.start();
+    for (const char* url : {"tel:123", "mailto:a@b.example", "facetime:a", "sms:1", "maps:q=x",
+                            "itms-services:?action=x"}) {
+        SCOPED_TRACE(url);
+        EXPECT_EQ(app.webView().decidePolicy(action(url, WebNavigationType::LinkActivated)),
+                  NavigationActionPolicy::Cancel);
+    }
+    // The scheme is compared as written.
+    EXPECT_EQ(app.webView().decidePolicy(action("TEL:123", WebNavigationType::LinkActivated)),
+              NavigationActionPolicy::Allow);
+    EXPECT_THAT(opened(app), ElementsAre("tel:123", "mailto:a@b.example", "facetime:a", "sms:1",
+                                         "maps:q=x", "itms-services:?action=x"));
+}
+
+TEST(WKNavigation, TheNavigationFilterDecidesTheStartPageAndHandsIntentsToTheSystem) {
+    const std::string withFilter =
+        feature("IntentAndNavigationFilter", true, "MLTIntentAndNavigationFilter") +
+        R"(<allow-intent href="tel:*"/>)";
+    for (bool allowLocal : {false, true}) {
+        SCOPED_TRACE(allowLocal ? "with allow-navigation" : "without allow-navigation");
+        WKApp app(withFilter +
+                  (allowLocal ? R"(<allow-navigation href="http://localhost/*"/>)" : ""));
+        app.start();
+        UrlRequest start = app.webView().loadedRequests().at(0);
+        start.mainDocumentURL = start.url;
+        EXPECT_EQ(app.webView().decidePolicy({start, WebNavigationType::Other}),
+                  allowLocal ? NavigationActionPolicy::Allow : NavigationActionPolicy::Cancel);
+
+        EXPECT_EQ(app.webView().decidePolicy(action("tel:123", WebNavigationType::LinkActivated)),
+                  NavigationActionPolicy::Cancel);
+        EXPECT_THAT(opened(app), ElementsAre("tel:123"));
+    }
+}
+
+TEST(WKPageLoad, AStartResetsThePluginsAndAFinishReleasesTheLockAndAnnouncesThePage) {
+    WKApp app(feature("EchoProbe", true));
+    app.start();
+    auto& probe = dynamic_cast<EchoProbe&>(*app.controller->getCommandInstance("EchoProbe"));
+    Observed reset(app.sim, MLTPluginResetNotification);
+    Observed loaded(app.sim, MLTPageDidLoadNotification);
+    const void* webView = app.engine().engineWebView().get();
+    ASSERT_NE(app.controller->userAgentLockToken(), 0);
+
+    app.webView().startProvisionalNavigation();
+    ASSERT_EQ(reset.seen.size(), 1u);
+    EXPECT_EQ(reset.seen[0].sender, webView);
+    EXPECT_EQ(probe.resets, 1);
+    EXPECT_NE(app.controller->userAgentLockToken(), 0);
+
+    app.webView().finishNavigation();
+    EXPECT_EQ(app.controller->userAgentLockToken(), 0);
+    ASSERT_EQ(loaded.seen.size(), 1u);
+    EXPECT_EQ(loaded.seen[0].sender, webView);
+}
+
+TEST(WKPageLoad, AFailedLoadWithoutAnErrorPageIsLoggedAndTheViewKeepsItsPage) {
+    WKApp app;
+    app.start();
+    const auto loadsBefore = app.webView().loadedRequests().size();
+    LogCapture log;
+    app.webView().failNavigation({-1009, "offline", std::nullopt});
+    EXPECT_THAT(log.lines(), ElementsAre("Failed to load webpage with error: offline"));
+    EXPECT_EQ(app.controller->userAgentLockToken(), 0);
+    EXPECT_EQ(app.webView().loadedRequests().size(), loadsBefore);
+}
+
+TEST(WKPageLoad, AFailedLoadShowsTheErrorPageWithTheMessage) {
+    const struct {
+        const char* description;
+        bool provisional;
+        const char* expected;
+    } cases[] = {
+        {"offline", false,
+         "file:///x/err.html?error=Failed%20to%20load%20webpage%20with%20error:%20offline"},
+        {"offline", true,
+         "file:///x/err.html?error=Failed%20to%20load%20webpage%20with%20error:%20offline"},
+        // Nothing of the message may end or split the value.
+        {"a&b=c+d#e?f%", false,
+         "file:///x/err.html?error=Failed%20to%20load%20webpage%20with%20error:%20"
+         "a%26b%3Dc%2Bd%23e%3Ff%25"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        WKApp app(R"(<preference name="ErrorUrl" value="file:///x/err.html?old=1"/>)");
+        app.start();
+        LogCapture log;
+        const WebError error{-1009, c.description, std::nullopt};
+        if (c.provisional) {
+            app.webView().failProvisionalNavigation(error);
+        } else {
+            app.webView().failNavigation(error);
+        }
+        // Loaded as it is, not from the local server.
+        EXPECT_EQ(app.webView().loadedRequests().back().url.absoluteString(), c.expected);
+        EXPECT_THAT(log.lines(),
+                    ElementsAre(std::string("Failed to load webpage with error: ") + c.description,
+                                c.expected));
+        EXPECT_EQ(app.controller->userAgentLockToken(), 0);
+    }
+}
+
+TEST(WKPageLoad, AnErrorPageThatFailsItselfIsNotLoadedAgain) {
+    WKApp app(R"(<preference name="ErrorUrl" value="file:///x/err.html"/>)");
+    app.start();
+    app.webView().failNavigation({-1009, "offline", Url::parse("http://localhost/")});
+    const auto loads = app.webView().loadedRequests().size();
+    const Url errorPage = app.webView().loadedRequests().back().url;
+
+    LogCapture log;
+    app.webView().failProvisionalNavigation({-1100, "missing", errorPage});
+    EXPECT_EQ(app.webView().loadedRequests().size(), loads);
+    EXPECT_THAT(
+        log.lines(),
+        ElementsAre("Failed to load webpage with error: missing",
+                    "MLTWKWebViewEngine: the error page 'file:///x/err.html' failed to load"));
+}
+
+}  // namespace
+}  // namespace marlet
