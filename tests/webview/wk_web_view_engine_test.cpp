@@ -5,10 +5,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "foundation/bundle.h"
+#include "foundation/json.h"
 #include "platform/sim/sim_scroll_view.h"
 #include "server/web_server.h"
 #include "support/http_client.h"
@@ -129,6 +133,50 @@ TEST(WKWebViewEngine, InjectsThePluginScriptThenMarletWithThePathOnTheLocalServe
     EXPECT_EQ(scripts[1].source,
               fmt::format("var a = 1;\n{}\nvar again = 2; {}\n", prefix, prefix));
     EXPECT_TRUE(log.contains("MLTWKWebViewEngine: auto injecting marlet"));
+}
+
+// The sim platform with another application bundle.
+Platform withBundle(const Platform& base, Bundle& bundle) {
+    return Platform{
+        .mainLoop = base.mainLoop,
+        .backgroundQueue = base.backgroundQueue,
+        .notificationCenter = base.notificationCenter,
+        .application = base.application,
+        .views = base.views,
+        .device = base.device,
+        .generalPasteboard = base.generalPasteboard,
+        .storeReview = base.storeReview,
+        .mainBundle = bundle,
+        .standardUserDefaults = base.standardUserDefaults,
+        .folders = base.folders,
+        .legacyWebView = base.legacyWebView,
+        .currentLocale = base.currentLocale,
+        .userAgentState = base.userAgentState,
+        .urlOpener = base.urlOpener,
+        .gestureRecognizers = base.gestureRecognizers,
+        .webViews = base.webViews,
+        .alerts = base.alerts,
+        .localServerPort = base.localServerPort,
+    };
+}
+
+TEST(WKWebViewEngine, WritesThePathPrefixAsOneStringLiteralWhateverTheFolderIsCalled) {
+    SimPlatform sim;
+    const auto folder = sim.folders().tmp / "it's \\ \"q\" \xC3\xA9.app";
+    std::filesystem::create_directories(folder / "www");
+    std::ofstream(folder / "www" / "marlet.js") << "var pathPrefix = findMarletPath();";
+    Bundle bundle(folder.string());
+    const Platform platform = withBundle(sim.platform(), bundle);
+    auto engine = MLTWKWebViewEngine::initWithFrame(platform, {});
+
+    auto script = engine->autoMarletify();
+    ASSERT_TRUE(script);
+    const std::string_view statement = script->source;
+    ASSERT_TRUE(statement.starts_with("var pathPrefix = ") && statement.ends_with(";"));
+    const auto literal = readJson(statement.substr(17, statement.size() - 18));
+    ASSERT_TRUE(literal) << statement;
+    EXPECT_EQ(*literal, Value(engine->localServerOrigin() +
+                              Url::percentEncodePath((folder / "www").string()) + "/"));
 }
 
 TEST(WKWebViewEngine, LeavesOutScriptsItCannotRead) {
