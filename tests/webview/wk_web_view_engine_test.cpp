@@ -235,6 +235,22 @@ TEST(WKWebViewEngine, ItsServerServesTheStartPageOnlyInTheForeground) {
     EXPECT_EQ(testing::exchange(port, testing::getRequest(target, host)).status, 200);
 }
 
+TEST(WKWebViewEngine, CarriesOnWhenItsPortIsTaken) {
+    WKApp first;
+    first.start();
+    const std::uint16_t taken = first.engine().webServer().port();
+
+    LogCapture log;
+    WKApp second;
+    second.sim.setLocalServerPort(taken);
+    second.start();
+    EXPECT_FALSE(second.engine().webServer().isRunning());
+    EXPECT_THAT(log.lines(), Contains(HasSubstr(fmt::format("port {}", taken))));
+    // The page is still asked for; its load fails and shows the error page if there is one.
+    ASSERT_EQ(second.webView().loadedRequests().size(), 1u);
+    EXPECT_EQ(second.webView().loadedRequests()[0].url.port(), taken);
+}
+
 TEST(WKWebViewEngine, ReloadsOnReturnToTheForegroundOnlyWithoutATitleOrOnABlankPage) {
     const struct {
         const char* what;
