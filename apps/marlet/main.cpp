@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config_command.h"
+#include "run_command.h"
 #include "serve_command.h"
 #include "shell/configuration_error.h"
 
@@ -25,6 +26,8 @@ constexpr Command kCommands[] = {
      &marlet::runConfigCommand},
     {"serve", "--root DIR ...", "serve the files below each DIR over loopback HTTP",
      &marlet::runServeCommand},
+    {"run", "APP_DIR [OPTIONS]", "run the application in a window on WebKitGTK",
+     &marlet::runRunCommand},
 };
 
 constexpr int kUsageError = 2;

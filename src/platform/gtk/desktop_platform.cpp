@@ -1,9 +1,12 @@
 #include "platform/gtk/desktop_platform.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <stdexcept>
+#include <vector>
 
 #include "foundation/bundle.h"
 #include "foundation/notification_center.h"
@@ -99,6 +102,7 @@ struct DesktopPlatform::Impl {
     ThreadPool threadPool;
     ThreadPoolQueue backgroundQueue;
     Platform platform;
+    std::vector<unsigned> signalSources;
 };
 
 DesktopPlatform::Impl::Impl(DesktopOptions options_)
@@ -150,13 +154,31 @@ DesktopPlatform::Impl::Impl(DesktopOptions options_)
         auto window = views.keyWindow();
         return window ? window->rootViewController() : nullptr;
     });
+    // Interrupting or terminating the process closes the application as closing its window does.
+    for (int signal : {SIGINT, SIGTERM}) {
+        signalSources.push_back(g_unix_signal_add(
+            signal,
+            [](gpointer data) -> gboolean {
+                static_cast<DesktopApplication*>(data)->windowClosed();
+                return G_SOURCE_CONTINUE;
+            },
+            &application));
+    }
 }
 
 DesktopPlatform::DesktopPlatform(DesktopOptions options)
     : impl_(std::make_unique<Impl>(std::move(options))) {}
 
 DesktopPlatform::~DesktopPlatform() {
+    for (unsigned source : impl_->signalSources) {
+        g_source_remove(source);
+    }
     impl_->application.releaseDelegate();
+    impl_.reset();
+    // Everything said to the display arrives before its server may go.
+    if (GdkDisplay* display = gdk_display_get_default()) {
+        gdk_display_sync(display);
+    }
 }
 
 const Platform& DesktopPlatform::platform() const {

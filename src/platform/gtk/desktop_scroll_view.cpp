@@ -5,18 +5,19 @@
 namespace marlet {
 
 DesktopScrollView::DesktopScrollView(const Rect& frame, GtkWidget* webKitWidget)
-    : DesktopView(frame, webKitWidget), webKitWidget_(webKitWidget) {
+    : DesktopView(frame, webKitWidget), webKitWidget_(GTK_WIDGET(g_object_ref(webKitWidget))) {
     // Runs before WebKit's own handler; true stops the event there.
-    scrollHandler_ = g_signal_connect(
-        webKitWidget_, "scroll-event",
-        G_CALLBACK(+[](GtkWidget*, GdkEvent*, DesktopScrollView* self) -> gboolean {
-            return self->scrollEnabled_ ? FALSE : TRUE;
-        }),
-        this);
+    g_signal_connect(webKitWidget_, "scroll-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, DesktopScrollView* self) -> gboolean {
+                         return self->scrollEnabled_ ? FALSE : TRUE;
+                     }),
+                     this);
 }
 
 DesktopScrollView::~DesktopScrollView() {
-    g_signal_handler_disconnect(webKitWidget_, scrollHandler_);
+    // Destroying the window disconnects every handler already; this one may be gone.
+    g_signal_handlers_disconnect_by_data(webKitWidget_, this);
+    g_object_unref(webKitWidget_);
 }
 
 bool DesktopScrollView::isHidden() const {

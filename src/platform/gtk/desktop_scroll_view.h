@@ -21,7 +21,6 @@ class DesktopScrollView final : public DesktopView, public ScrollView {
 
   private:
     GtkWidget* webKitWidget_;
-    unsigned long scrollHandler_;
     bool scrollEnabled_ = true;
     bool bounces_ = true;
 };

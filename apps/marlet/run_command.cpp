@@ -1,0 +1,209 @@
+#include "run_command.h"
+
+#include <fmt/format.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "bridge/framework_notifications.h"
+#include "foundation/bundle.h"
+#include "foundation/log.h"
+#include "foundation/main_loop.h"
+#include "foundation/notification_center.h"
+#include "foundation/url.h"
+#include "platform/gtk/desktop_platform.h"
+#include "run_monitor.h"
+#include "run_options.h"
+#include "shell/main_app_delegate.h"
+#include "xvfb_server.h"
+
+namespace marlet {
+namespace {
+
+constexpr int kUsageError = 2;
+constexpr int kFailure = 1;
+
+// Routes the log to the monitor while it lives.
+class LogToMonitor {
+  public:
+    explicit LogToMonitor(RunMonitor& monitor)
+        : previous_(Log::setSink([&monitor](std::string_view line) { monitor.line(line); })) {}
+    ~LogToMonitor() { Log::setSink(std::move(previous_)); }
+    LogToMonitor(const LogToMonitor&) = delete;
+    LogToMonitor& operator=(const LogToMonitor&) = delete;
+
+  private:
+    Log::Sink previous_;
+};
+
+int usageError(std::string_view problem) {
+    fmt::print(stderr, "marlet run: {}\n{}", problem, kRunUsage);
+    return kUsageError;
+}
+
+int failure(std::string_view reason) {
+    fmt::print(stderr, "marlet run: {}\n", reason);
+    return kFailure;
+}
+
+std::string bundleIdentifier(const std::filesystem::path& appDir) {
+    const Bundle bundle(appDir.string());
+    const Value* identifier = bundle.objectForInfoDictionaryKey("CFBundleIdentifier");
+    const std::string* text = identifier != nullptr ? identifier->string() : nullptr;
+    return text != nullptr && !text->empty() ? *text : appDir.filename().string();
+}
+
+// Makes sure there is a display to open: a private Xvfb server for a headless run.
+std::unique_ptr<XvfbServer> prepareDisplay(const RunOptions& options) {
+    if (!options.headless) {
+        const char* display = getenv("DISPLAY");
+        const char* wayland = getenv("WAYLAND_DISPLAY");
+        if ((display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0')) {
+            throw std::runtime_error(
+                "there is no display; --headless runs on a private Xvfb server");
+        }
+        return nullptr;
+    }
+    const int scale = options.device.scale;
+    auto server = XvfbServer::start(static_cast<int>(std::lround(options.device.width)) * scale,
+                                    static_cast<int>(std::lround(options.device.height)) * scale);
+    setenv("DISPLAY", server->display().c_str(), 1);
+    setenv("GDK_BACKEND", "x11", 1);
+    unsetenv("WAYLAND_DISPLAY");
+    return server;
+}
+
+struct Outcome {
+    bool pageLoaded = false;
+    bool closed = false;
+    bool timedOut = false;
+    std::optional<std::string> screenshotError;
+};
+
+// Why the run failed, or none.
+std::optional<std::string> failureReason(const RunOptions& options, const RunMonitor& monitor,
+                                         const Outcome& outcome) {
+    std::string reason;
+    if (options.until && !monitor.matched()) {
+        reason =
+            outcome.closed
+                ? fmt::format("the window was closed before a line matched '{}'", *options.until)
+                : fmt::format("no line matched '{}' within {} s", *options.until,
+                              std::chrono::duration<double>(
+                                  options.timeout.value_or(std::chrono::milliseconds(0)))
+                                  .count());
+    } else if (!options.until && !outcome.pageLoaded) {
+        reason = "the page did not load";
+    } else if (outcome.screenshotError) {
+        return fmt::format("could not save the screenshot: {}", *outcome.screenshotError);
+    } else {
+        return std::nullopt;
+    }
+    if (!outcome.pageLoaded) {
+        if (options.until) {
+            reason += "; the page did not load";
+        }
+        if (auto error = monitor.loadFailure()) {
+            reason += fmt::format(" ({})", *error);
+        }
+        if (auto problem = monitor.serverProblem()) {
+            reason += fmt::format("; the local server: {}", *problem);
+        }
+    }
+    return reason;
+}
+
+}  // namespace
+
+int runRunCommand(std::span<const std::string_view> args) {
+    auto parsed = parseRunOptions(args);
+    if (!parsed) {
+        return usageError(parsed.error().message);
+    }
+    const RunOptions& options = *parsed;
+    if (options.help) {
+        fmt::print("{}", kRunUsage);
+        return 0;
+    }
+    if (options.until) {
+        if (auto problem = RunMonitor::invalidUntilPattern(*options.until)) {
+            return usageError(fmt::format("--until: {}", *problem));
+        }
+    }
+    std::optional<Url> openUrl;
+    if (options.openUrl) {
+        openUrl = Url::parse(*options.openUrl);
+        if (!openUrl) {
+            return usageError(fmt::format("--open-url: '{}' is not a URL", *options.openUrl));
+        }
+    }
+
+    RunMonitor monitor(options.until);
+    LogToMonitor logToMonitor(monitor);
+    std::unique_ptr<XvfbServer> xvfb;
+    try {
+        xvfb = prepareDisplay(options);
+    } catch (const std::runtime_error& error) {
+        return failure(error.what());
+    }
+    std::optional<DesktopPlatform> desktop;
+    try {
+        desktop.emplace(DesktopOptions{
+            .bundle = options.appDir,
+            .dataContainer =
+                options.dataDir.value_or(defaultDataDir(bundleIdentifier(options.appDir))),
+            .device = options.device,
+            .systemVersion = options.systemVersion,
+            .localServerPort = options.port,
+            .launchExternalUrls = !options.logExternalUrls,
+            .dialogAnswers = options.dialogAnswers,
+        });
+    } catch (const std::runtime_error& error) {
+        return failure(error.what());
+    }
+    MainLoop& mainLoop = desktop->mainLoop();
+
+    Outcome outcome;
+    auto loaded = desktop->platform().notificationCenter.addObserver(
+        MLTPageDidLoadNotification, nullptr,
+        [&outcome](const Notification&) { outcome.pageLoaded = true; });
+    desktop->setTerminationHandler([&outcome] { outcome.closed = true; });
+    // A line may match before the loop runs; a posted quit waits for it.
+    monitor.setMatchHandler(
+        [&mainLoop, &desktop] { mainLoop.post([&desktop] { desktop->quit(); }); });
+    if (options.timeout) {
+        mainLoop.postAfter(*options.timeout, [&outcome, &desktop] {
+            outcome.timedOut = true;
+            desktop->quit();
+        });
+    }
+
+    auto delegate = std::make_shared<AppDelegate>(desktop->platform());
+    desktop->launch(delegate);
+    if (openUrl) {
+        mainLoop.post([&desktop, &openUrl] { desktop->openURL(*openUrl); });
+    }
+    desktop->run();
+
+    if (options.screenshot) {
+        desktop->snapshot(*options.screenshot, [&outcome, &desktop](auto error) {
+            outcome.screenshotError = std::move(error);
+            desktop->quit();
+        });
+        desktop->run();
+    }
+
+    const auto reason = failureReason(options, monitor, outcome);
+    // The application goes before the platform it runs on, the display before its server.
+    loaded.reset();
+    delegate.reset();
+    desktop.reset();
+    xvfb.reset();
+    return reason ? failure(*reason) : 0;
+}
+
+}  // namespace marlet

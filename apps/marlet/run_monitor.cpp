@@ -1,0 +1,68 @@
+#include "run_monitor.h"
+
+#include <fmt/core.h>
+#include <re2/re2.h>
+
+#include <cstdio>
+
+namespace marlet {
+namespace {
+
+// The fixed texts of the lines the monitor looks for.
+constexpr std::string_view kLoadFailurePrefix = "Failed to load webpage with error: ";
+constexpr std::string_view kServerProblems[] = {"Could not listen on",
+                                                "Could not start the server"};
+
+}  // namespace
+
+RunMonitor::RunMonitor(const std::optional<std::string>& until)
+    : until_(until ? std::make_unique<re2::RE2>(*until, re2::RE2::Quiet) : nullptr) {}
+
+RunMonitor::~RunMonitor() = default;
+
+std::optional<std::string> RunMonitor::invalidUntilPattern(const std::string& pattern) {
+    const re2::RE2 re(pattern, re2::RE2::Quiet);
+    return re.ok() ? std::nullopt : std::optional<std::string>(re.error());
+}
+
+void RunMonitor::line(std::string_view text) {
+    fmt::print(stdout, "{}\n", text);
+    std::fflush(stdout);
+
+    bool firstMatch = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto at = text.find(kLoadFailurePrefix); at != std::string_view::npos) {
+            loadFailure_ = std::string(text.substr(at + kLoadFailurePrefix.size()));
+        }
+        for (std::string_view problem : kServerProblems) {
+            if (text.find(problem) != std::string_view::npos) {
+                serverProblem_ = std::string(text);
+            }
+        }
+        if (until_ && !matched_ && re2::RE2::PartialMatch(text, *until_)) {
+            matched_ = true;
+            firstMatch = true;
+        }
+    }
+    if (firstMatch && onMatch_) {
+        onMatch_();
+    }
+}
+
+bool RunMonitor::matched() const {
+    std::lock_guard lock(mutex_);
+    return matched_;
+}
+
+std::optional<std::string> RunMonitor::loadFailure() const {
+    std::lock_guard lock(mutex_);
+    return loadFailure_;
+}
+
+std::optional<std::string> RunMonitor::serverProblem() const {
+    std::lock_guard lock(mutex_);
+    return serverProblem_;
+}
+
+}  // namespace marlet

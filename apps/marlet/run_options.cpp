@@ -1,0 +1,155 @@
+#include "run_options.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace marlet {
+
+const std::string_view kRunUsage =
+    "usage: marlet run APP_DIR [OPTIONS]\n"
+    "\n"
+    "Runs the application in APP_DIR (config.xml, Info.plist, www/) in a window the size of a\n"
+    "phone or tablet screen, on WebKitGTK, with its files served from http://localhost:8080.\n"
+    "The page's log lines (the Console plugin) and the framework's lines are printed on\n"
+    "standard output. Focusing, leaving, minimising and closing the window are the\n"
+    "application's become-active, resign-active, background and terminate events.\n"
+    "\n"
+    "options:\n"
+    "  --device NAME          phone (375x667 points at scale 2, the default) or tablet\n"
+    "                         (768x1024 points at scale 2)\n"
+    "  --system-version V     the system version the device reports (default 12.4)\n"
+    "  --data-dir DIR         the application's data container (Documents/, Library/, tmp/);\n"
+    "                         default $XDG_DATA_HOME/marlet/BUNDLE_ID\n"
+    "  --headless             run on a private Xvfb server: nothing is shown on screen\n"
+    "  --screenshot FILE      save a PNG of the page when the run ends\n"
+    "  --timeout SECONDS      end the run after this long (a failure when --until has not\n"
+    "                         matched by then)\n"
+    "  --until REGEX          end the run when a printed line matches REGEX (RE2 syntax,\n"
+    "                         searched anywhere in the line)\n"
+    "  --dialog-answer A      answer the page's alert, confirm and prompt dialogs without\n"
+    "                         showing them: A is the button to press, OK or Cancel, and for a\n"
+    "                         prompt OK:TEXT types TEXT first. Repeat for successive dialogs;\n"
+    "                         the last answer serves the rest\n"
+    "  --open-url URL         after launch, ask the application to open URL (the page's\n"
+    "                         handleOpenURL receives it once loaded)\n"
+    "  --port N               port of the loopback server (default 8080; 0 picks a free one)\n"
+    "  --log-external-urls    print URLs handed to other applications instead of opening them\n"
+    "  --help                 show this text\n"
+    "\n"
+    "The exit status is 0 when the run ends normally (the window is closed, --until matched,\n"
+    "or the time ran out without --until) and the page loaded; otherwise it is 1 and one line\n"
+    "on standard error says why (2 for unusable arguments).\n"
+    "\n"
+    "example: marlet run examples/game --headless --until 'Game ready' \\\n"
+    "             --screenshot build/game.png --timeout 60\n";
+
+namespace {
+
+std::optional<std::uint16_t> portNumber(std::string_view text) {
+    std::uint16_t port = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+    if (error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return port;
+}
+
+std::optional<std::chrono::milliseconds> seconds(std::string_view text) {
+    double value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) ||
+        value <= 0 || value > 1e6) {
+        return std::nullopt;
+    }
+    return std::chrono::milliseconds(std::llround(value * 1000));
+}
+
+}  // namespace
+
+Result<RunOptions> parseRunOptions(std::span<const std::string_view> args) {
+    RunOptions options;
+    std::optional<std::string_view> appDir;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        auto value = [&]() -> std::optional<std::string_view> {
+            if (i + 1 < args.size()) {
+                return args[++i];
+            }
+            return std::nullopt;
+        };
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--headless") {
+            options.headless = true;
+        } else if (arg == "--log-external-urls") {
+            options.logExternalUrls = true;
+        } else if (!arg.starts_with("--")) {
+            if (appDir) {
+                return Error{fmt::format("unexpected argument '{}'", arg)};
+            }
+            appDir = arg;
+        } else if (auto text = value(); !text) {
+            return Error{fmt::format("{} needs a value", arg)};
+        } else if (arg == "--device") {
+            auto profile = findDeviceProfile(*text);
+            if (!profile) {
+                return Error{fmt::format("unknown device '{}' (phone or tablet)", *text)};
+            }
+            options.device = *profile;
+        } else if (arg == "--system-version") {
+            options.systemVersion = *text;
+        } else if (arg == "--data-dir") {
+            options.dataDir = std::filesystem::absolute(*text);
+        } else if (arg == "--screenshot") {
+            options.screenshot = std::filesystem::absolute(*text);
+        } else if (arg == "--timeout") {
+            options.timeout = seconds(*text);
+            if (!options.timeout) {
+                return Error{fmt::format("'{}' is not a number of seconds", *text)};
+            }
+        } else if (arg == "--until") {
+            options.until = *text;
+        } else if (arg == "--dialog-answer") {
+            options.dialogAnswers.push_back(DialogAnswer::parse(*text));
+        } else if (arg == "--open-url") {
+            options.openUrl = *text;
+        } else if (arg == "--port") {
+            auto port = portNumber(*text);
+            if (!port) {
+                return Error{fmt::format("'{}' is not a port number (0 to 65535)", *text)};
+            }
+            options.port = *port;
+        } else {
+            return Error{fmt::format("unknown option '{}'", arg)};
+        }
+    }
+    if (options.help) {
+        return options;
+    }
+    if (!appDir) {
+        return Error{"APP_DIR is missing"};
+    }
+    std::error_code error;
+    options.appDir = std::filesystem::absolute(*appDir, error).lexically_normal();
+    if (error || !std::filesystem::is_directory(options.appDir, error)) {
+        return Error{fmt::format("'{}' is not a folder", *appDir)};
+    }
+    return options;
+}
+
+std::filesystem::path defaultDataDir(std::string_view bundleIdentifier) {
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    std::filesystem::path base;
+    if (dataHome != nullptr && *dataHome == '/') {
+        base = dataHome;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = std::filesystem::path(home != nullptr ? home : "/tmp") / ".local" / "share";
+    }
+    return base / "marlet" / bundleIdentifier;
+}
+
+}  // namespace marlet

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "foundation/result.h"
+#include "platform/gtk/device_profile.h"
+#include "platform/gtk/dialog_answer.h"
+
+namespace marlet {
+
+// What `marlet run` was asked to do.
+struct RunOptions {
+    std::filesystem::path appDir;
+    DeviceProfile device = deviceProfiles().front();
+    std::string systemVersion = "12.4";
+    // None: the user's data folder, one folder per bundle identifier.
+    std::optional<std::filesystem::path> dataDir;
+    bool headless = false;
+    std::optional<std::filesystem::path> screenshot;
+    std::optional<std::chrono::milliseconds> timeout;
+    std::optional<std::string> until;
+    std::deque<DialogAnswer> dialogAnswers;
+    std::optional<std::string> openUrl;
+    std::uint16_t port = 8080;
+    bool logExternalUrls = false;
+    bool help = false;
+};
+
+extern const std::string_view kRunUsage;
+
+// The options, or why the arguments are not usable (one line).
+Result<RunOptions> parseRunOptions(std::span<const std::string_view> args);
+
+// $XDG_DATA_HOME/marlet/<bundle id>, with ~/.local/share when XDG_DATA_HOME is not set.
+std::filesystem::path defaultDataDir(std::string_view bundleIdentifier);
+
+}  // namespace marlet
