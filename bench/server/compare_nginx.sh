@@ -5,11 +5,12 @@
 # before and after a long run with many connections.
 #
 # The machine may be shared: each measure is taken ROUNDS times, the servers taking turns, and
-# the best of each is kept.
+# the best of each is kept; the servers' CPU time per request (all their processes and threads,
+# lowest seen) is printed beside, as it depends less on what else runs.
 #
 # usage: bench/server/compare_nginx.sh [MARLET_BINARY]
 #   DURATION (10s), ROUNDS (3), CONNECTIONS (32), THREADS (2), SOAK_DURATION (60s),
-#   SOAK_CONNECTIONS (256)
+#   SOAK_CONNECTIONS (256), SOAK_WARMUP (30s)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -20,6 +21,7 @@ connections=${CONNECTIONS:-32}
 threads=${THREADS:-2}
 soak_duration=${SOAK_DURATION:-60s}
 soak_connections=${SOAK_CONNECTIONS:-256}
+soak_warmup=${SOAK_WARMUP:-30s}
 marlet_port=${MARLET_PORT:-18080}
 nginx_port=${NGINX_PORT:-18081}
 
@@ -66,7 +68,8 @@ http {
 CONF
 
 "$nginx_bin" -c "$work/nginx/nginx.conf" -p "$work/nginx" &
-pids+=($!)
+nginx_pid=$!
+pids+=($nginx_pid)
 "$marlet" serve --root "$work/www" --port "$marlet_port" > "$work/marlet.out" &
 marlet_pid=$!
 pids+=($marlet_pid)
@@ -82,7 +85,7 @@ wait_for() {
 wait_for "$marlet_port"
 wait_for "$nginx_port"
 
-# Prints the requests per second wrk measured for one URL.
+# Prints the requests per second wrk measured for one URL (URL CONNECTIONS DURATION).
 requests_per_second() {
     local out
     out=$(wrk -t"$threads" -c"$2" -d"$3" "$1")
@@ -101,36 +104,78 @@ for port in "$marlet_port" "$nginx_port"; do
     requests_per_second "$(url "$port" small.bin)" "$connections" 2s > /dev/null
 done
 
-best() { awk -v a="$1" -v b="$2" 'BEGIN { print (a > b ? a : b) }'; }
-marlet_small=0 nginx_small=0 marlet_large=0 nginx_large=0
+# CPU time, in clock ticks, that a server's processes (all threads) have used so far.
+cpu_ticks() {
+    local total=0 pid
+    for pid in "$@"; do
+        total=$((total + $(awk '{ print $14 + $15 }' "/proc/$pid/stat")))
+    done
+    echo "$total"
+}
+
+# Prints "REQUESTS_PER_SECOND CPU_MICROSECONDS_PER_REQUEST" for one run against one server.
+measure() {
+    local url=$1 pids=("${@:2}") before after out
+    before=$(cpu_ticks "${pids[@]}")
+    out=$(wrk -t"$threads" -c"$connections" -d"$duration" "$url")
+    after=$(cpu_ticks "${pids[@]}")
+    if grep -q 'Non-2xx' <<< "$out"; then
+        echo "error answers from $url:" >&2
+        echo "$out" >&2
+        exit 1
+    fi
+    awk -v ticks=$((after - before)) -v hz="$(getconf CLK_TCK)" '
+        / requests in / { requests = $1 }
+        /^Requests\/sec:/ { rate = $2 }
+        END { printf "%s %.2f\n", rate, ticks * 1e6 / hz / requests }' <<< "$out"
+}
+
+# Keeps the highest rate and the lowest CPU time per request seen so far for one row.
+declare -A rate cpu
+record() {
+    local key=$1 result
+    read -r -a result <<< "$2"
+    rate[$key]=$(awk -v a="${rate[$key]:-0}" -v b="${result[0]}" 'BEGIN { print (b > a ? b : a) }')
+    cpu[$key]=$(awk -v a="${cpu[$key]:-1e9}" -v b="${result[1]}" 'BEGIN { print (b < a ? b : a) }')
+}
+
+nginx_pids=("$nginx_pid" $(pgrep -P "$nginx_pid"))
 for _ in $(seq "$rounds"); do
-    marlet_small=$(best "$marlet_small" "$(requests_per_second "$(url "$marlet_port" small.bin)" "$connections" "$duration")")
-    nginx_small=$(best "$nginx_small" "$(requests_per_second "$(url "$nginx_port" small.bin)" "$connections" "$duration")")
-    marlet_large=$(best "$marlet_large" "$(requests_per_second "$(url "$marlet_port" large.bin)" "$connections" "$duration")")
-    nginx_large=$(best "$nginx_large" "$(requests_per_second "$(url "$nginx_port" large.bin)" "$connections" "$duration")")
+    for file in small large; do
+        record "marlet_$file" "$(measure "$(url "$marlet_port" "$file.bin")" "$marlet_pid")"
+        record "nginx_$file" "$(measure "$(url "$nginx_port" "$file.bin")" "${nginx_pids[@]}")"
+    done
 done
 
 echo
 echo "wrk -t$threads -c$connections -d$duration, best of $rounds rounds, $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
-awk -v ms="$marlet_small" -v ns="$nginx_small" -v ml="$marlet_large" -v nl="$nginx_large" '
+awk -v ms="${rate[marlet_small]}" -v ns="${rate[nginx_small]}" -v ml="${rate[marlet_large]}" \
+    -v nl="${rate[nginx_large]}" -v cms="${cpu[marlet_small]}" -v cns="${cpu[nginx_small]}" \
+    -v cml="${cpu[marlet_large]}" -v cnl="${cpu[nginx_large]}" '
 BEGIN {
     mib = 1048576 / 1e6
-    printf "| %-26s | %12s | %12s | %7s |\n", "file", "marlet", "nginx", "ratio"
-    printf "|%s|%s|%s|%s|\n", "----------------------------", "--------------", "--------------", "---------"
-    printf "| %-26s | %12.0f | %12.0f | %6.2fx |\n", "4 KiB, requests/s", ms, ns, ms / ns
-    printf "| %-26s | %12.0f | %12.0f | %6.2fx |\n", "1 MiB, MB/s", ml * mib, nl * mib, ml / nl
+    printf "| %-18s | %10s | %10s | %6s | %16s | %15s |\n", "file", "marlet", "nginx", "ratio",
+           "marlet CPU/req", "nginx CPU/req"
+    printf "|%s|%s|%s|%s|%s|%s|\n", "--------------------", "------------", "------------",
+           "--------", "------------------", "-----------------"
+    printf "| %-18s | %10.0f | %10.0f | %5.2fx | %13.1f us | %12.1f us |\n",
+           "4 KiB, requests/s", ms, ns, ms / ns, cms, cns
+    printf "| %-18s | %10.0f | %10.0f | %5.2fx | %13.1f us | %12.1f us |\n",
+           "1 MiB, MB/s", ml * mib, nl * mib, ml / nl, cml, cnl
 }'
 
 rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
-# The first run with many connections grows the allocator's pools once; what must not grow is
-# the memory between a warmed-up server and the end of the long run.
+# The first minute with many connections grows the allocator's per-thread pools to a plateau
+# (about 14 MiB here); what must not grow is the memory between a warmed-up server and the end
+# of the long run.
 rss_idle=$(rss_kib "$marlet_pid")
-requests_per_second "$(url "$marlet_port" small.bin)" "$soak_connections" 5s > /dev/null
+requests_per_second "$(url "$marlet_port" small.bin)" "$soak_connections" "$soak_warmup" > /dev/null
 rss_before=$(rss_kib "$marlet_pid")
 requests_per_second "$(url "$marlet_port" small.bin)" "$soak_connections" "$soak_duration" > /dev/null
 rss_after=$(rss_kib "$marlet_pid")
 echo
-awk -v i="$rss_idle" -v b="$rss_before" -v a="$rss_after" -v c="$soak_connections" -v d="$soak_duration" 'BEGIN {
-    printf "marlet resident memory: %d KiB idle, %d KiB after a 5s warm-up and %d KiB after %s more, with %d connections (%+.1f%%)\n",
-           i, b, a, d, c, (a - b) * 100 / b
+awk -v i="$rss_idle" -v b="$rss_before" -v a="$rss_after" -v c="$soak_connections" \
+    -v w="$soak_warmup" -v d="$soak_duration" 'BEGIN {
+    printf "marlet resident memory with %d connections: %d KiB idle, %d KiB after a %s warm-up, %d KiB after %s more (%+.1f%%)\n",
+           c, i, b, w, a, d, (a - b) * 100 / b
 }'
