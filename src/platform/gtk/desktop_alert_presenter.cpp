@@ -50,8 +50,8 @@ void DesktopAlertPresenter::answer(Alert alert, ButtonHandler onButton) {
     if (text && given.text) {
         text = given.text;
     }
-    Log::line("Dialog \"{}\" answered: {}{}", alert.message, alert.buttonTitles[index],
-              text ? " \"" + *text + "\"" : std::string());
+    Log::line("Alert \"{}\": \"{}\" answered with {}{}", alert.title, alert.message,
+              alert.buttonTitles[index], text ? " \"" + *text + "\"" : std::string());
     // As with a person at the screen, the answer comes after the alert has been presented.
     mainLoop_.post([onButton = std::move(onButton), index, text = std::move(text)]() mutable {
         onButton(index, std::move(text));

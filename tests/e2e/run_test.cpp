@@ -1,0 +1,205 @@
+// The system running for real: `marlet run --headless` on fixture applications (apps/) and on
+// the example game, in WebKitGTK on a private Xvfb server. Pages report through the logger
+// plugin with lines that start with "E2E "; the tests read what the program printed.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "marlet_process.h"
+#include "support/temp_dir.h"
+
+namespace marlet::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void replaceIn(const fs::path& file, const std::string& from, const std::string& to) {
+    std::string text = readFile(file);
+    const auto at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from << " not in " << file;
+    text.replace(at, from.size(), to);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+
+class MarletRunTest : public ::testing::Test {
+  protected:
+    // A copy of the fixture application with the shared Info.plist and the page bridge script.
+    fs::path app(const std::string& name) {
+        const fs::path copy = temp_ / "app";
+        fs::copy(fs::path(E2E_APPS) / name, copy, fs::copy_options::recursive);
+        fs::copy_file(fs::path(E2E_APPS) / "Info.plist", copy / "Info.plist");
+        fs::copy_file(MARLET_JS, copy / "www" / "marlet.js");
+        return copy;
+    }
+
+    // Headless, with a data container of its own and, unless given, a free port.
+    ProcessResult run(const fs::path& appDir, std::vector<std::string> options) {
+        std::vector<std::string> args{MARLET_PROGRAM, "run",        appDir.string(),
+                                      "--headless",   "--data-dir", (temp_ / "data").string(),
+                                      "--timeout",    "30"};
+        if (std::find(options.begin(), options.end(), "--port") == options.end()) {
+            options.insert(options.end(), {"--port", "0"});
+        }
+        args.insert(args.end(), options.begin(), options.end());
+        ProcessResult result = runProcess(args);
+        // Shown with any failure below.
+        RecordProperty("output", result.out + result.err);
+        std::cout << result.out << result.err;
+        return result;
+    }
+
+    TempDir temp_;
+};
+
+// Distinct colours in the PNG, and its size.
+struct PngSummary {
+    int width = 0;
+    int height = 0;
+    std::size_t colours = 0;
+};
+
+PngSummary summarisePng(const fs::path& file) {
+    cairo_surface_t* image = cairo_image_surface_create_from_png(file.c_str());
+    PngSummary summary;
+    if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(image);
+        summary.width = cairo_image_surface_get_width(image);
+        summary.height = cairo_image_surface_get_height(image);
+        const int stride = cairo_image_surface_get_stride(image);
+        const unsigned char* data = cairo_image_surface_get_data(image);
+        std::set<std::uint32_t> colours;
+        for (int y = 0; y < summary.height; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+            colours.insert(row, row + summary.width);
+        }
+        summary.colours = colours.size();
+    }
+    cairo_surface_destroy(image);
+    return summary;
+}
+
+TEST_F(MarletRunTest, ExampleGameLoadsFromTheLocalServerAndIsDrawn) {
+    const fs::path screenshot = temp_ / "game.png";
+    // The game's configuration allows only http://localhost:8080/*: the page loads from there
+    // or not at all. "Game ready" comes after the device information came back over the bridge.
+    const ProcessResult result = run(EXAMPLE_GAME, {"--port", "8080", "--until", "^Game ready$",
+                                                    "--screenshot", screenshot.string()});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.printed("Game ready"));
+    EXPECT_EQ(result.out.find("Internal navigation rejected"), std::string::npos);
+
+    // A phone at scale 2, and a drawn page, not one colour.
+    const PngSummary png = summarisePng(screenshot);
+    EXPECT_EQ(png.width, 750);
+    EXPECT_EQ(png.height, 1334);
+    EXPECT_GT(png.colours, 16u);
+}
+
+TEST_F(MarletRunTest, CommandsReachPluginsAndEveryCallbackComesBackInOrder) {
+    const fs::path appDir = app("bridge");
+    replaceIn(appDir / "config.xml", "\"index.html\"", "\"index.html#bridge\"");
+    const ProcessResult result = run(appDir, {"--until", "^E2E burst", "--system-version", "13.2"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.printed("E2E ready http://localhost #bridge"));
+    EXPECT_TRUE(result.printed("E2E device iOS 13.2"));
+    EXPECT_TRUE(result.printed("E2E burst 500 in order"));
+}
+
+TEST_F(MarletRunTest, DialogsReturnTheAnswersGiven) {
+    const ProcessResult result =
+        run(app("dialogs"), {"--until", "^E2E answers", "--dialog-answer", "OK", "--dialog-answer",
+                             "Cancel", "--dialog-answer", "OK:Ada", "--dialog-answer", "Cancel"});
+    EXPECT_EQ(result.exitCode, 0);
+    // Titled with the application's display name, in the page's order.
+    EXPECT_TRUE(result.printed("Alert \"Marlet E2E\": \"Hi\" answered with OK"));
+    EXPECT_TRUE(result.printed("Alert \"Marlet E2E\": \"Sure?\" answered with Cancel"));
+    EXPECT_TRUE(result.printed("Alert \"Marlet E2E\": \"Name?\" answered with OK \"Ada\""));
+    EXPECT_TRUE(result.printed("E2E answers [false,\"Ada\",null]"));
+}
+
+TEST_F(MarletRunTest, FailedLoadShowsTheErrorPageWithTheError) {
+    const ProcessResult result = run(app("error_page"), {"--until", "^E2E error page"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.out.find("Failed to load webpage with error: "), std::string::npos);
+    EXPECT_NE(result.out.find("E2E error page error.html?error=Failed%20to%20load%20webpage%20with"
+                              "%20error:"),
+              std::string::npos);
+}
+
+// The start page is on the local server: without an allow-navigation entry for it, the
+// navigation filter cancels it; with one, it loads.
+struct NavigationCase {
+    const char* name;
+    const char* entry;
+    bool loads;
+};
+
+void PrintTo(const NavigationCase& navigationCase, std::ostream* out) {
+    *out << navigationCase.name;
+}
+
+class StartPageNavigationTest : public MarletRunTest,
+                                public ::testing::WithParamInterface<NavigationCase> {};
+
+TEST_P(StartPageNavigationTest, LoadsOnlyWithAnAllowNavigationEntry) {
+    const fs::path appDir = app("navigation");
+    replaceIn(appDir / "config.xml", "<!-- allow-navigation -->", GetParam().entry);
+    const ProcessResult result = run(appDir, {"--until", "^E2E loaded", "--timeout", "5"});
+    const bool rejected = result.out.find(
+                              "ERROR Internal navigation rejected - <allow-navigation> not set for "
+                              "url='http://localhost:") != std::string::npos;
+    EXPECT_EQ(rejected, !GetParam().loads);
+    EXPECT_EQ(result.printed("E2E loaded"), GetParam().loads);
+    EXPECT_EQ(result.exitCode, GetParam().loads ? 0 : 1);
+    if (!GetParam().loads) {
+        EXPECT_NE(result.err.find("marlet run: no line matched '^E2E loaded' within 5 s; the page "
+                                  "did not load"),
+                  std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, StartPageNavigationTest,
+    ::testing::Values(
+        NavigationCase{"none", "", false},
+        NavigationCase{"otherOrigin", "<allow-navigation href=\"https://example.com/*\" />", false},
+        NavigationCase{"localOrigin", "<allow-navigation href=\"http://localhost/*\" />", true}),
+    [](const ::testing::TestParamInfo<NavigationCase>& entry) {
+        return std::string(entry.param.name);
+    });
+
+TEST_F(MarletRunTest, TelLinkAllowedAsIntentGoesToTheSystemAndThePageStays) {
+    const fs::path appDir = app("bridge");
+    replaceIn(appDir / "config.xml", "\"index.html\"", "\"index.html#dial\"");
+    const ProcessResult result = run(appDir, {"--until", "^E2E still on", "--log-external-urls"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.printed(
+        "Not opening tel:+15551234 in another application (external URLs are only logged)"));
+    EXPECT_TRUE(result.printed("E2E still on http://localhost"));
+}
+
+TEST_F(MarletRunTest, OpenUrlReachesHandleOpenUrlAsDataNeverAsCode) {
+    const fs::path appDir = app("bridge");
+    replaceIn(appDir / "config.xml", "\"index.html\"", "\"index.html#open\"");
+    // A quote and parentheses that would end a string literal built without encoding.
+    const std::string url = "marlete2e://open?x=');window.injected=true;('";
+    const ProcessResult result = run(appDir, {"--until", "^E2E opened", "--open-url", url});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.printed("E2E opened " + url + " injected=false"));
+}
+
+}  // namespace
+}  // namespace marlet::testing
