@@ -43,8 +43,9 @@ MHD_Response* errorPage(unsigned status) {
 }
 
 void addCacheControl(MHD_Response* response) {
-    add(response, MHD_HTTP_HEADER_CACHE_CONTROL,
-        fmt::format("max-age={}, public", RequestHandler::kCacheAgeSeconds));
+    static const std::string value =
+        fmt::format("max-age={}, public", RequestHandler::kCacheAgeSeconds);
+    add(response, MHD_HTTP_HEADER_CACHE_CONTROL, value);
 }
 
 }  // namespace
