@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The web view benchmark: the same page in a raw WebKitGTK program (no framework) and through
+# Marlet, on the same machine and X server, RUNS times each (interleaved), medians compared:
+#   round trips  page -> native -> page, one after the other (raw: postMessage answered by one
+#                evaluation; Marlet: marlet.call to an action that answers at once)
+#   burst        20,000 messages / commands issued at once, all answered
+#   start-up     process start to the page's load (raw: load-changed finished; Marlet:
+#                MLTPageDidLoadNotification)
+# Without a display it runs itself under xvfb-run.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="${BUILD_DIR:-$root/build-bench-release}"
+runs="${RUNS:-5}"
+
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1024x1600x24" "$0" "$@"
+fi
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMARLET_BENCH=ON \
+  -DMARLET_TESTS=OFF >/dev/null
+cmake --build "$build" -j2 --target raw_webkit_bench marlet_webview_bench >/dev/null
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cp -r "$root/bench/webview/app" "$work/app"
+cp "$root/js/marlet.js" "$work/app/www/marlet.js"
+# Both programs see the device's pixel ratio.
+export GDK_SCALE=2
+
+measure() {  # NAME COMMAND...: appends "start <ns>" and the program's BENCH lines
+  local name="$1"
+  shift
+  local start
+  start="$(date +%s%N)"
+  { echo "start $start"; "$@"; } >>"$work/$name.out"
+}
+
+for _ in $(seq "$runs"); do
+  measure raw "$build/bench/webview/raw_webkit_bench" "$work/app/www/index.html"
+  measure marlet "$build/bench/webview/marlet_webview_bench" "$work/app" "$work/data"
+done
+
+# Per run: start-up in ms, round trips per second, burst messages per second.
+figures() {
+  awk '
+    $1 == "start" { start = $2 }
+    $1 == "BENCH" && $2 == "loaded" { printf "startup %.1f\n", ($3 - start) / 1e6 }
+    $1 == "BENCH" && ($2 == "roundtrips" || $2 == "burst") { printf "%s %.0f\n", $2, $3 / ($4 / 1000) }
+  ' "$work/$1.out"
+}
+median() {  # FIGURE FILE
+  grep "^$1 " "$2" | awk '{ print $2 }' | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+figures raw >"$work/raw.figures"
+figures marlet >"$work/marlet.figures"
+
+printf '%-30s %12s %12s %8s %s\n' "figure (median of $runs)" raw marlet ratio goal
+row() {  # LABEL FIGURE GOAL
+  local raw marlet
+  raw="$(median "$2" "$work/raw.figures")"
+  marlet="$(median "$2" "$work/marlet.figures")"
+  awk -v label="$1" -v raw="$raw" -v marlet="$marlet" -v goal="$3" \
+    'BEGIN { printf "%-30s %12.1f %12.1f %7.2fx %s\n", label, raw, marlet, marlet / raw, goal }'
+}
+row "round trips per second" roundtrips ">= 0.90x"
+row "burst messages per second" burst ">= 0.80x"
+row "start-up to loaded page, ms" startup "<= 1.20x"

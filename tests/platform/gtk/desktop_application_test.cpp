@@ -1,0 +1,128 @@
+#include "platform/gtk/desktop_application.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/notification_center.h"
+#include "platform/application_delegate.h"
+#include "platform/application_notifications.h"
+
+namespace marlet {
+namespace {
+
+class NullDelegate final : public ApplicationDelegate {
+  public:
+    bool applicationDidFinishLaunchingWithOptions(const Dictionary&) override { return true; }
+    bool applicationOpenURL(const std::optional<Url>& url, const std::optional<std::string>&,
+                            const std::optional<Value>&) override {
+        opened.push_back(url ? url->absoluteString() : "none");
+        return url.has_value();
+    }
+    std::uint32_t applicationSupportedInterfaceOrientationsForWindow(const Window*) override {
+        return 30;
+    }
+    void applicationDidReceiveMemoryWarning() override { ++memoryWarnings; }
+
+    std::vector<std::string> opened;
+    int memoryWarnings = 0;
+};
+
+// What the page hears of each window event, in short names.
+class DesktopApplicationTest : public ::testing::Test {
+  protected:
+    DesktopApplicationTest() {
+        const std::pair<const char*, const char*> names[] = {
+            {UIApplicationWillResignActiveNotification, "resign"},
+            {UIApplicationDidEnterBackgroundNotification, "background"},
+            {UIApplicationWillEnterForegroundNotification, "foreground"},
+            {UIApplicationDidBecomeActiveNotification, "active"},
+            {UIApplicationWillTerminateNotification, "terminate"},
+            {UIApplicationDidReceiveMemoryWarningNotification, "memory"},
+        };
+        for (const auto& [name, shortName] : names) {
+            tokens_.push_back(center_.addObserver(
+                name, nullptr,
+                [this, shortName](const Notification&) { events_.push_back(shortName); }));
+        }
+        application_.setTerminationHandler([this] { events_.push_back("(quit)"); });
+    }
+
+    std::vector<std::string> take() { return std::exchange(events_, {}); }
+
+    NotificationCenter center_;
+    std::vector<NotificationCenter::Token> tokens_;
+    DesktopApplication application_{center_};
+    std::shared_ptr<NullDelegate> delegate_ = std::make_shared<NullDelegate>();
+    std::vector<std::string> events_;
+};
+
+using Events = std::vector<std::string>;
+
+TEST_F(DesktopApplicationTest, LaunchedApplicationIsActive) {
+    EXPECT_TRUE(application_.launch(delegate_, {}));
+    EXPECT_EQ(take(), Events{"active"});
+    EXPECT_EQ(application_.state(), DesktopApplication::State::Active);
+    EXPECT_EQ(application_.delegate(), delegate_);
+}
+
+TEST_F(DesktopApplicationTest, WindowEventsBecomeTheLifeCycleInThePhonesOrder) {
+    application_.launch(delegate_, {});
+    take();
+
+    application_.windowFocusChanged(false);
+    EXPECT_EQ(take(), Events{"resign"});
+    application_.windowFocusChanged(true);
+    EXPECT_EQ(take(), Events{"active"});
+
+    // Minimised with the focus: resigns first. The focus leaving as well changes nothing.
+    application_.windowMinimisedChanged(true);
+    application_.windowFocusChanged(false);
+    EXPECT_EQ(take(), (Events{"resign", "background"}));
+    EXPECT_EQ(application_.state(), DesktopApplication::State::Background);
+
+    application_.windowMinimisedChanged(false);
+    application_.windowFocusChanged(true);
+    EXPECT_EQ(take(), (Events{"foreground", "active"}));
+
+    // The focus coming back to a minimised window restores it too.
+    application_.windowMinimisedChanged(true);
+    take();
+    application_.windowFocusChanged(true);
+    EXPECT_EQ(take(), (Events{"foreground", "active"}));
+}
+
+TEST_F(DesktopApplicationTest, ClosingLeavesTheForegroundThenTerminatesOnce) {
+    application_.launch(delegate_, {});
+    take();
+    application_.windowClosed();
+    EXPECT_EQ(take(), (Events{"resign", "background", "terminate", "(quit)"}));
+    application_.windowClosed();
+    application_.windowFocusChanged(true);
+    EXPECT_EQ(take(), Events{});
+}
+
+TEST_F(DesktopApplicationTest, ClosingFromTheBackgroundOnlyTerminates) {
+    application_.launch(delegate_, {});
+    application_.windowMinimisedChanged(true);
+    take();
+    application_.windowClosed();
+    EXPECT_EQ(take(), (Events{"terminate", "(quit)"}));
+}
+
+TEST_F(DesktopApplicationTest, OpenUrlAndMemoryWarningsGoThroughTheDelegate) {
+    EXPECT_FALSE(application_.openURL(Url::parse("marletlanes://level/3")));
+    application_.launch(delegate_, {});
+    take();
+    EXPECT_TRUE(application_.openURL(Url::parse("marletlanes://level/3")));
+    EXPECT_EQ(delegate_->opened, std::vector<std::string>{"marletlanes://level/3"});
+
+    application_.receiveMemoryWarning();
+    EXPECT_EQ(delegate_->memoryWarnings, 1);
+    EXPECT_EQ(take(), Events{"memory"});
+}
+
+}  // namespace
+}  // namespace marlet
