@@ -12,14 +12,37 @@ struct DesktopMainLoop::Timer {
     unsigned source = 0;
 };
 
+namespace {
+
+// A source that is ready only when its ready time says so; dispatching runs its callback.
+GSourceFuncs kDrainFuncs{
+    .prepare = nullptr,
+    .check = nullptr,
+    .dispatch = [](GSource* /*source*/, GSourceFunc callback, gpointer data) -> gboolean {
+        return callback(data);
+    },
+    .finalize = nullptr,
+    .closure_callback = nullptr,
+    .closure_marshal = nullptr,
+};
+
+}  // namespace
+
 DesktopMainLoop::DesktopMainLoop()
-    : mainThread_(std::this_thread::get_id()), loop_(g_main_loop_new(nullptr, FALSE)) {}
+    : mainThread_(std::this_thread::get_id()),
+      loop_(g_main_loop_new(nullptr, FALSE)),
+      drainSource_(g_source_new(&kDrainFuncs, sizeof(GSource))) {
+    // One source for the loop's life: posting only marks it ready, which is cheaper than a new
+    // idle source per task.
+    g_source_set_priority(drainSource_, G_PRIORITY_DEFAULT);
+    g_source_set_callback(drainSource_, &DesktopMainLoop::drain, this, nullptr);
+    g_source_attach(drainSource_, nullptr);
+}
 
 DesktopMainLoop::~DesktopMainLoop() {
     std::lock_guard lock(mutex_);
-    if (drainSource_ != 0) {
-        g_source_remove(drainSource_);
-    }
+    g_source_destroy(drainSource_);
+    g_source_unref(drainSource_);
     // Removing a timer's source destroys its Timer (the source's destroy notify).
     for (unsigned source : std::exchange(timerSources_, {})) {
         g_source_remove(source);
@@ -34,9 +57,9 @@ bool DesktopMainLoop::isMainThread() const {
 void DesktopMainLoop::post(Task task) {
     std::lock_guard lock(mutex_);
     tasks_.push_back(std::move(task));
-    if (drainSource_ == 0) {
-        // g_idle_add_full is thread-safe and wakes the context up.
-        drainSource_ = g_idle_add_full(G_PRIORITY_DEFAULT, &DesktopMainLoop::drain, this, nullptr);
+    if (!std::exchange(drainScheduled_, true)) {
+        // Thread-safe; wakes the context up.
+        g_source_set_ready_time(drainSource_, 0);
     }
 }
 
@@ -67,12 +90,13 @@ int DesktopMainLoop::drain(void* self) {
     {
         std::lock_guard lock(loop->mutex_);
         tasks.swap(loop->tasks_);
-        loop->drainSource_ = 0;
+        loop->drainScheduled_ = false;
+        g_source_set_ready_time(loop->drainSource_, -1);
     }
     for (Task& task : tasks) {
         loop->runTask(task);
     }
-    return G_SOURCE_REMOVE;
+    return G_SOURCE_CONTINUE;
 }
 
 int DesktopMainLoop::fire(void* data) {

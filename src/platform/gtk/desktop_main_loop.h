@@ -11,13 +11,14 @@
 #include "foundation/main_loop.h"
 
 typedef struct _GMainLoop GMainLoop;
+typedef struct _GSource GSource;
 
 namespace marlet {
 
 // The main loop on GLib's default main context, the one GTK and WebKit dispatch on. The thread
-// that makes it is the main thread. Posted tasks wait in one queue that a single idle source
-// drains, so they run first in, first out, and a task posted while the queue drains runs in a
-// later turn.
+// that makes it is the main thread. Posted tasks wait in one queue that one source of the loop's
+// own drains whenever it is made ready, so they run first in, first out, and a task posted
+// while the queue drains runs in a later turn.
 class DesktopMainLoop final : public MainLoop {
   public:
     DesktopMainLoop();
@@ -46,7 +47,8 @@ class DesktopMainLoop final : public MainLoop {
     GMainLoop* loop_;
     std::mutex mutex_;
     std::deque<Task> tasks_;
-    unsigned drainSource_ = 0;
+    GSource* drainSource_;
+    bool drainScheduled_ = false;
     std::set<unsigned> timerSources_;
     std::exception_ptr failure_;
 };
