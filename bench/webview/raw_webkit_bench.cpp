@@ -18,6 +18,13 @@ void evaluate(const std::string& script) {
                                         nullptr, nullptr);
 }
 
+int intAt(JSCValue* array, guint index) {
+    JSCValue* item = jsc_value_object_get_property_at_index(array, index);
+    const int value = jsc_value_to_int32(item);
+    g_object_unref(item);
+    return value;
+}
+
 std::string stringAt(JSCValue* array, guint index) {
     JSCValue* item = jsc_value_object_get_property_at_index(array, index);
     char* text = jsc_value_to_string(item);
@@ -33,7 +40,8 @@ void received(WebKitUserContentManager*, WebKitJavascriptResult* message, gpoint
     if (kind == "ping") {
         evaluate("rawPong()");
     } else if (kind == "burst") {
-        evaluate("rawAnswer(" + stringAt(body, 1) + ")");
+        // Data goes into the statement as a number the program wrote, never as page text.
+        evaluate("rawAnswer(" + std::to_string(intAt(body, 1)) + ")");
     } else if (kind == "report") {
         const std::string line = stringAt(body, 1);
         std::printf("%s\n", line.c_str());

@@ -91,14 +91,10 @@ void evaluated(GObject* source, GAsyncResult* result, gpointer data) {
     if (value == nullptr) {
         std::string message = error != nullptr ? error->message : "JavaScript evaluation failed";
         g_clear_error(&error);
-        if (pending->completion) {
-            pending->completion(std::nullopt, std::move(message));
-        }
+        pending->completion(std::nullopt, std::move(message));
         return;
     }
-    if (pending->completion) {
-        pending->completion(valueFromJsc(value), std::nullopt);
-    }
+    pending->completion(valueFromJsc(value), std::nullopt);
     g_object_unref(value);
 }
 
@@ -346,6 +342,11 @@ std::optional<NavigationId> DesktopWebView::loadHTMLString(const std::string& st
 
 void DesktopWebView::evaluateJavaScript(const std::string& javaScriptString,
                                         JavaScriptCompletion completionHandler) {
+    if (!completionHandler) {
+        webkit_compat::evaluate(webView_, javaScriptString.data(),
+                                static_cast<gssize>(javaScriptString.size()), nullptr, nullptr);
+        return;
+    }
     webkit_compat::evaluate(webView_, javaScriptString.data(),
                             static_cast<gssize>(javaScriptString.size()), &evaluated,
                             new PendingEvaluation{std::move(completionHandler)});

@@ -14,6 +14,10 @@ struct AutoresizeCase {
     Rect expected;
 };
 
+void PrintTo(const AutoresizeCase& autoresizeCase, std::ostream* out) {
+    *out << "mask " << autoresizeCase.mask;
+}
+
 class AutoresizeTest : public ::testing::TestWithParam<AutoresizeCase> {};
 
 // A 100x50 subview at (10, 20) in a 200x100 parent that grows to 300x150.
