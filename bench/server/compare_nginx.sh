@@ -10,7 +10,8 @@
 #
 # usage: bench/server/compare_nginx.sh [MARLET_BINARY]
 #   DURATION (10s), ROUNDS (3), CONNECTIONS (32), THREADS (2), SOAK_DURATION (60s),
-#   SOAK_CONNECTIONS (256), SOAK_WARMUP (30s)
+#   SOAK_CONNECTIONS (256), SOAK_WARMUP (30s), PRIORITY=high (as root: servers and wrk run at
+#   nice -20, so that other work on a shared machine disturbs the figures less)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -28,6 +29,9 @@ nginx_port=${NGINX_PORT:-18081}
 [ -x "$marlet" ] || { echo "no marlet binary at $marlet (build it in Release first)" >&2; exit 1; }
 command -v wrk > /dev/null || { echo "wrk is not installed" >&2; exit 1; }
 nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
+if [ "${PRIORITY:-}" = high ]; then
+    renice -n -20 -p $$ > /dev/null  # inherited by the servers and every wrk run
+fi
 
 work=$(mktemp -d /tmp/marlet-bench-XXXXXX)
 pids=()

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -35,6 +36,14 @@ LoopbackSocket::Opened LoopbackSocket::open(Family family, std::uint16_t port) {
     const int on = 1;
     // Lets the server listen again at once when it returns from the background.
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+#ifdef TCP_CONGESTION
+    // Loopback has no congestion to probe for. Where the system's default algorithm paces its
+    // sending (bbr), large answers crawl at a fraction of what the machine can copy; reno is
+    // always permitted and does not pace. Accepted connections inherit it; if it cannot be set
+    // the system's default stays.
+    ::setsockopt(fd, IPPROTO_TCP, TCP_CONGESTION, kCongestionControl.data(),
+                 static_cast<socklen_t>(kCongestionControl.size()));
+#endif
 
     sockaddr_storage storage{};
     socklen_t length = 0;

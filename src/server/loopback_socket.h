@@ -12,6 +12,9 @@ class LoopbackSocket {
   public:
     enum class Family { IPv4, IPv6 };
 
+    // The TCP congestion control the sockets ask for (Linux).
+    static constexpr std::string_view kCongestionControl = "reno";
+
     struct Opened {
         int fd = -1;  // -1 on failure
         std::uint16_t port = 0;
