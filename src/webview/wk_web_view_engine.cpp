@@ -13,6 +13,7 @@
 #include "platform/device.h"
 #include "platform/scroll_view.h"
 #include "platform/view.h"
+#include "server/server_log.h"
 #include "server/web_server.h"
 #include "shell/view_controller.h"
 #include "webview/local_server_url.h"
@@ -72,6 +73,8 @@ MLTWKWebViewEngine::MLTWKWebViewEngine(const Platform& platform, const Rect& fra
 MLTWKWebViewEngine::~MLTWKWebViewEngine() = default;
 
 void MLTWKWebViewEngine::startWebServer() {
+    // Warnings and errors only: per-connection chatter would drown the page's own lines.
+    ServerLog::setLevel(ServerLogLevel::Warning);
     const SandboxFolders& folders = platform().folders;
     WebServerOptions options;
     for (const auto& root : {folders.bundle, folders.dataContainer}) {
