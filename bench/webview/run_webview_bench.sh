@@ -21,7 +21,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMARLET_BENCH=
 cmake --build "$build" -j2 --target raw_webkit_bench marlet_webview_bench >/dev/null
 
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"' EXIT
 cp -r "$root/bench/webview/app" "$work/app"
 cp "$root/js/marlet.js" "$work/app/www/marlet.js"
 # Both programs see the device's pixel ratio.
