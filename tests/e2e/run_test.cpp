@@ -114,6 +114,8 @@ TEST_F(MarletRunTest, CommandsReachPluginsAndEveryCallbackComesBackInOrder) {
     const ProcessResult result = run(appDir, {"--until", "^E2E burst", "--system-version", "13.2"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(result.printed("E2E ready http://localhost #bridge"));
+    // The web view sends the composed user agent.
+    EXPECT_TRUE(result.printed("E2E user agent ends MarletE2E/1.0"));
     EXPECT_TRUE(result.printed("E2E device iOS 13.2"));
     EXPECT_TRUE(result.printed("E2E burst 500 in order"));
 }
