@@ -157,6 +157,8 @@ int runRunCommand(std::span<const std::string_view> args) {
             .dataContainer =
                 options.dataDir.value_or(defaultDataDir(bundleIdentifier(options.appDir))),
             .device = options.device,
+            // A private display is made for the device: the page gets its pixel ratio.
+            .deviceScale = options.headless,
             .systemVersion = options.systemVersion,
             .localServerPort = options.port,
             .launchExternalUrls = !options.logExternalUrls,

@@ -59,6 +59,8 @@ int main(int argc, char** argv) {
         .bundle = std::filesystem::absolute(argv[1]),
         .dataContainer = std::filesystem::absolute(argv[2]),
         .device = *findDeviceProfile("phone"),
+        // The script sets GDK_SCALE for both programs.
+        .deviceScale = false,
         .systemVersion = "12.4",
         .launchExternalUrls = false,
         .dialogAnswers = {},

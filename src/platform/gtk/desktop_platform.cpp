@@ -35,8 +35,10 @@ namespace {
 
 // GTK is started before any of the platform's objects, some of which need the display.
 bool startGtk(const DesktopOptions& options) {
-    // The page sees the device's pixel ratio; a scale the user set wins.
-    setenv("GDK_SCALE", std::to_string(options.device.scale).c_str(), 0);
+    // The page then sees the device's pixel ratio.
+    if (options.deviceScale) {
+        setenv("GDK_SCALE", std::to_string(options.device.scale).c_str(), 1);
+    }
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = getenv("DISPLAY");
         throw std::runtime_error(display != nullptr && *display != '\0'

@@ -25,6 +25,10 @@ struct DesktopOptions {
     // Documents/, Library/ (Caches/, Preferences/) and tmp/ are made in it.
     std::filesystem::path dataContainer;
     DeviceProfile device;
+    // True: the display shows the device's pixels (its scale, whatever GDK_SCALE says), as on a
+    // private display sized for it. False: the window follows the display's own scale, so that
+    // it fits a person's screen.
+    bool deviceScale = false;
     std::string systemVersion;
     std::uint16_t localServerPort = 8080;
     // False: URLs handed to other applications are logged, not opened.
@@ -38,8 +42,8 @@ struct DesktopOptions {
 // launcher. The main thread is the thread that makes it. GTK-free interface, for the host.
 class DesktopPlatform {
   public:
-    // Starts GTK (with the device's scale unless GDK_SCALE is set) and makes the data
-    // container's folders. Throws std::runtime_error when the display cannot be opened.
+    // Starts GTK and makes the data container's folders. Throws std::runtime_error when the display
+    // cannot be opened.
     explicit DesktopPlatform(DesktopOptions options);
     // Lets the application go first, while everything it may still use exists.
     ~DesktopPlatform();
