@@ -80,7 +80,6 @@ std::unique_ptr<XvfbServer> prepareDisplay(const RunOptions& options) {
 struct Outcome {
     bool pageLoaded = false;
     bool closed = false;
-    bool timedOut = false;
     std::optional<std::string> screenshotError;
 };
 
@@ -178,10 +177,7 @@ int runRunCommand(std::span<const std::string_view> args) {
     monitor.setMatchHandler(
         [&mainLoop, &desktop] { mainLoop.post([&desktop] { desktop->quit(); }); });
     if (options.timeout) {
-        mainLoop.postAfter(*options.timeout, [&outcome, &desktop] {
-            outcome.timedOut = true;
-            desktop->quit();
-        });
+        mainLoop.postAfter(*options.timeout, [&desktop] { desktop->quit(); });
     }
 
     auto delegate = std::make_shared<AppDelegate>(desktop->platform());
@@ -200,7 +196,9 @@ int runRunCommand(std::span<const std::string_view> args) {
     }
 
     const auto reason = failureReason(options, monitor, outcome);
-    // The application goes before the platform it runs on, the display before its server.
+    // The application goes before the platform it runs on, the display before its server; lines
+    // logged meanwhile are still printed but end nothing.
+    monitor.setMatchHandler(nullptr);
     loaded.reset();
     delegate.reset();
     desktop.reset();

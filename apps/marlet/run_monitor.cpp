@@ -25,11 +25,16 @@ std::optional<std::string> RunMonitor::invalidUntilPattern(const std::string& pa
     return re.ok() ? std::nullopt : std::optional<std::string>(re.error());
 }
 
+void RunMonitor::setMatchHandler(std::function<void()> handler) {
+    std::lock_guard lock(mutex_);
+    onMatch_ = std::move(handler);
+}
+
 void RunMonitor::line(std::string_view text) {
     fmt::print(stdout, "{}\n", text);
     std::fflush(stdout);
 
-    bool firstMatch = false;
+    std::function<void()> onMatch;
     {
         std::lock_guard lock(mutex_);
         if (auto at = text.find(kLoadFailurePrefix); at != std::string_view::npos) {
@@ -42,11 +47,11 @@ void RunMonitor::line(std::string_view text) {
         }
         if (until_ && !matched_ && re2::RE2::PartialMatch(text, *until_)) {
             matched_ = true;
-            firstMatch = true;
+            onMatch = onMatch_;
         }
     }
-    if (firstMatch && onMatch_) {
-        onMatch_();
+    if (onMatch) {
+        onMatch();
     }
 }
 

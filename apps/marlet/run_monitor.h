@@ -27,8 +27,8 @@ class RunMonitor {
     // None when the pattern is usable, else RE2's reason.
     static std::optional<std::string> invalidUntilPattern(const std::string& pattern);
 
-    // Runs once, on the thread of the first matching line.
-    void setMatchHandler(std::function<void()> handler) { onMatch_ = std::move(handler); }
+    // Runs once, on the thread of the first matching line. Thread-safe.
+    void setMatchHandler(std::function<void()> handler);
     // Prints the line on standard output and examines it.
     void line(std::string_view text);
 
