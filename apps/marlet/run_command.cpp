@@ -19,6 +19,8 @@
 #include "run_monitor.h"
 #include "run_options.h"
 #include "shell/main_app_delegate.h"
+#include "shell/view_controller.h"
+#include "webview/web_view_engine_protocol.h"
 #include "xvfb_server.h"
 
 namespace marlet {
@@ -169,9 +171,16 @@ int runRunCommand(std::span<const std::string_view> args) {
     MainLoop& mainLoop = desktop->mainLoop();
 
     Outcome outcome;
+    auto delegate = std::make_shared<AppDelegate>(desktop->platform());
+    // Said once per page, with the page's address, for the person or the script watching.
     auto loaded = desktop->platform().notificationCenter.addObserver(
-        MLTPageDidLoadNotification, nullptr,
-        [&outcome](const Notification&) { outcome.pageLoaded = true; });
+        MLTPageDidLoadNotification, nullptr, [&outcome, &delegate](const Notification&) {
+            outcome.pageLoaded = true;
+            auto controller = delegate->viewController();
+            auto engine = controller ? controller->webViewEngine() : nullptr;
+            auto url = engine ? engine->URL() : std::nullopt;
+            Log::line("Page loaded: {}", url ? url->absoluteString() : "(no address)");
+        });
     desktop->setTerminationHandler([&outcome] { outcome.closed = true; });
     // A line may match before the loop runs; a posted quit waits for it.
     monitor.setMatchHandler(
@@ -180,7 +189,6 @@ int runRunCommand(std::span<const std::string_view> args) {
         mainLoop.postAfter(*options.timeout, [&desktop] { desktop->quit(); });
     }
 
-    auto delegate = std::make_shared<AppDelegate>(desktop->platform());
     desktop->launch(delegate);
     if (openUrl) {
         mainLoop.post([&desktop, &openUrl] { desktop->openURL(*openUrl); });

@@ -98,6 +98,9 @@ TEST_F(MarletRunTest, ExampleGameLoadsFromTheLocalServerAndIsDrawn) {
     const ProcessResult result = run(EXAMPLE_GAME, {"--port", "8080", "--until", "^Game ready$",
                                                     "--screenshot", screenshot.string()});
     EXPECT_EQ(result.exitCode, 0);
+    const std::string startPage =
+        (fs::path(EXAMPLE_GAME) / "www" / "index.html").lexically_normal();
+    EXPECT_TRUE(result.printed("Page loaded: http://localhost:8080" + startPage));
     EXPECT_TRUE(result.printed("Game ready"));
     EXPECT_EQ(result.out.find("Internal navigation rejected"), std::string::npos);
 
