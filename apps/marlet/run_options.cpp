@@ -14,7 +14,7 @@ const std::string_view kRunUsage =
     "Runs the application in APP_DIR (config.xml, Info.plist, www/) in a window the size of a\n"
     "phone or tablet screen, on WebKitGTK, with its files served from http://localhost:8080.\n"
     "The page's log lines (the Console plugin) and the framework's lines are printed on\n"
-    "standard output. Focusing, leaving, minimising and closing the window are the\n"
+    "standard output, with \"Page loaded: URL\" for every page that loads. Focusing, leaving, minimising and closing the window are the\n"
     "application's become-active, resign-active, background and terminate events.\n"
     "\n"
     "options:\n"
