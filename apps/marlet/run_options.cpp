@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "port_argument.h"
+
 namespace marlet {
 
 const std::string_view kRunUsage =
@@ -49,15 +51,6 @@ const std::string_view kRunUsage =
     "             --screenshot build/game.png --timeout 60\n";
 
 namespace {
-
-std::optional<std::uint16_t> portNumber(std::string_view text) {
-    std::uint16_t port = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
-    if (error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return port;
-}
 
 std::optional<std::chrono::milliseconds> seconds(std::string_view text) {
     double value = 0;
@@ -119,7 +112,7 @@ Result<RunOptions> parseRunOptions(std::span<const std::string_view> args) {
         } else if (arg == "--open-url") {
             options.openUrl = *text;
         } else if (arg == "--port") {
-            auto port = portNumber(*text);
+            auto port = portArgument(*text);
             if (!port) {
                 return Error{fmt::format("'{}' is not a port number (0 to 65535)", *text)};
             }

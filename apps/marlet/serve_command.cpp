@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "port_argument.h"
 #include "server/server_log.h"
 #include "server/web_server.h"
 
@@ -30,15 +31,6 @@ struct ServeOptions {
     bool verbose = false;
 };
 
-std::optional<std::uint16_t> portNumber(std::string_view text) {
-    std::uint16_t port = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
-    if (error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return port;
-}
-
 // Fills `options` from the arguments; returns an error message when they are not usable.
 std::optional<std::string> parse(std::span<const std::string_view> args, ServeOptions& options) {
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -54,7 +46,7 @@ std::optional<std::string> parse(std::span<const std::string_view> args, ServeOp
             }
             options.server.roots.push_back(root.lexically_normal());
         } else if (arg == "--port" && hasValue) {
-            auto port = portNumber(args[++i]);
+            auto port = portArgument(args[++i]);
             if (!port) {
                 return fmt::format("'{}' is not a port number (0 to 65535)", args[i]);
             }
