@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
 #include <utility>
 
 #include "foundation/main_loop.h"
@@ -180,7 +181,7 @@ void DesktopWebView::addScriptMessageHandler(std::shared_ptr<ScriptMessageHandle
         contentManager_, signal.c_str(),
         G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* message,
                        Channel* target) {
-            // The value lives only as long as the signal: convert it now, handle it later.
+            // The value lives only as long as the signal: converted before anything else runs.
             std::optional<Value> body = valueFromJsc(webkit_compat::scriptMessageValue(message));
             target->webView->receive(*target, body ? std::move(*body) : Value(null));
         }),
@@ -192,12 +193,17 @@ void DesktopWebView::receive(const Channel& channel, Value body) {
     if (found == handlers_.end()) {
         return;
     }
-    mainLoop_.post([handler = std::weak_ptr(found->second),
-                    message = ScriptMessage{channel.name, std::move(body)}] {
-        if (auto receiver = handler.lock()) {
-            receiver->userContentControllerDidReceiveScriptMessage(message);
-        }
-    });
+    // The signal already comes in a main-loop turn of its own, after the page's call returned:
+    // handling the message here spares a second turn per command. The handler may drop this
+    // web view, so nothing of it is used afterwards.
+    const std::shared_ptr<ScriptMessageHandler> receiver = found->second;
+    try {
+        receiver->userContentControllerDidReceiveScriptMessage(
+            ScriptMessage{channel.name, std::move(body)});
+    } catch (...) {
+        // Must not unwind through WebKit's C frames: the main loop ends on it, as for its tasks.
+        mainLoop_.post([failure = std::current_exception()] { std::rethrow_exception(failure); });
+    }
 }
 
 void DesktopWebView::connectSignals() {
