@@ -68,12 +68,9 @@ void MLTCommandDelegateImpl::sendPluginResult(const MLTPluginResult& result,
         return;
     }
     const std::optional<std::string> argumentsAsJSON = result.argumentsAsJSON();
-    // nativeCallback returns nothing: the statement asks for no result, which spares the web
-    // view sending one back and converting it.
     evalJsHelper(fmt::format("marlet.require('marlet/exec').nativeCallback('{}',{},{},{}, {})",
                              *callbackId, static_cast<int>(result.status()),
-                             argumentsAsJSON.value_or("null"), result.keepCallback() ? 1 : 0, 0),
-                 Fetch::No);
+                             argumentsAsJSON.value_or("null"), result.keepCallback() ? 1 : 0, 0));
 }
 
 void MLTCommandDelegateImpl::evalJs(const std::string& js) {
@@ -87,9 +84,9 @@ void MLTCommandDelegateImpl::evalJsScheduledOnRunLoop(const std::string& js,
         "console.log('exception nativeEvalAndFetch : '+e);}};",
         js);
     if (scheduledOnRunLoop) {
-        evalJsHelper(std::move(statement), Fetch::Commands);
+        evalJsHelper(std::move(statement));
     } else {
-        evalJsHelper2(statement, Fetch::Commands);
+        evalJsHelper2(statement);
     }
 }
 
@@ -138,36 +135,32 @@ bool MLTCommandDelegateImpl::isValidCallbackId(const std::optional<std::string>&
            callbackId->size() <= kMaxCallbackIdLength;
 }
 
-void MLTCommandDelegateImpl::evalJsHelper(std::string js, Fetch fetch) {
+void MLTCommandDelegateImpl::evalJsHelper(std::string js) {
     // The main-thread test comes first: the other two are main-thread state.
     MainLoop& loop = platform_.mainLoop;
     if (loop.isMainThread() && !delayResponses_) {
         auto queue = commandQueue_.lock();
         if (queue && queue->currentlyExecuting()) {
-            evalJsHelper2(js, fetch);
+            evalJsHelper2(js);
             return;
         }
     }
-    loop.post([delegate = weak_from_this(), js = std::move(js), fetch] {
+    loop.post([delegate = weak_from_this(), js = std::move(js)] {
         if (auto self = delegate.lock()) {
-            self->evalJsHelper2(js, fetch);
+            self->evalJsHelper2(js);
         }
     });
 }
 
-void MLTCommandDelegateImpl::evalJsHelper2(const std::string& js, Fetch fetch) {
+void MLTCommandDelegateImpl::evalJsHelper2(const std::string& js) {
     // The engine is main-thread only: a caller elsewhere gets the deferred path.
     if (!platform_.mainLoop.isMainThread()) {
-        evalJsHelper(js, fetch);
+        evalJsHelper(js);
         return;
     }
     auto host = viewController_.lock();
     auto engine = host ? host->webViewEngine() : nullptr;
     if (!engine) {
-        return;
-    }
-    if (fetch == Fetch::No) {
-        engine->evaluateJavaScript(js, nullptr);
         return;
     }
     engine->evaluateJavaScript(js, [queue = commandQueue_](std::optional<Value> result,

@@ -47,12 +47,10 @@ class MLTCommandDelegateImpl : public MLTCommandDelegate,
     // Runs the queue with every statement deferred.
     void flushCommandQueueWithDelayedJs();
     bool isValidCallbackId(const std::optional<std::string>& callbackId) const;
-    // Whether a statement's value is a batch of queued commands to run, or nothing to wait for.
-    enum class Fetch { Commands, No };
     // The deferring rule. Any thread.
-    void evalJsHelper(std::string js, Fetch fetch);
+    void evalJsHelper(std::string js);
     // Evaluates now; called elsewhere than on the main thread, defers instead.
-    void evalJsHelper2(const std::string& js, Fetch fetch);
+    void evalJsHelper2(const std::string& js);
 
   private:
     std::weak_ptr<MLTBridgeHost> viewController_;
