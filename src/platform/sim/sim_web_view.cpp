@@ -28,22 +28,17 @@ void SimWebView::addScriptMessageHandler(std::shared_ptr<ScriptMessageHandler> h
 }
 
 std::optional<NavigationId> SimWebView::loadRequest(const UrlRequest& request) {
-    loadedRequests_.push_back(request);
-    url_ = request.url;
-    return nextNavigation_++;
+    return page_.load(request);
 }
 
 std::optional<NavigationId> SimWebView::loadHTMLString(const std::string& string,
                                                        const std::optional<Url>& baseURL) {
-    loadedHTMLStrings_.push_back({string, baseURL});
-    url_ = baseURL;
-    return nextNavigation_++;
+    return page_.loadHTML(string, baseURL);
 }
 
 void SimWebView::evaluateJavaScript(const std::string& javaScriptString,
                                     JavaScriptCompletion completionHandler) {
-    evaluatedScripts_.push_back(javaScriptString);
-    Answer answer = answerFor(javaScriptString);
+    Answer answer = page_.evaluate(javaScriptString);
     if (completionHandler) {
         mainLoop_.post([completion = std::move(completionHandler), answer = std::move(answer)] {
             completion(answer.result, answer.error);
@@ -143,15 +138,6 @@ std::shared_ptr<ScriptMessageHandler> SimWebView::scriptMessageHandler(
     const std::string& name) const {
     auto found = handlers_.find(name);
     return found == handlers_.end() ? nullptr : found->second;
-}
-
-SimWebView::Answer SimWebView::answerFor(const std::string& script) {
-    if (!answers_.empty()) {
-        Answer answer = std::move(answers_.front());
-        answers_.pop_front();
-        return answer;
-    }
-    return responder_ ? responder_(script) : Answer{};
 }
 
 std::shared_ptr<WebView> SimWebViewFactory::makeWebView(const Rect& frame,

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sim/sim_page.h"
 #include "platform/sim/sim_view.h"
 #include "platform/web_view.h"
 #include "platform/web_view_configuration.h"
@@ -24,15 +25,9 @@ class SimScrollView;
 // a SimScrollView, its only subview at first.
 class SimWebView final : public SimView, public WebView {
   public:
-    struct Answer {
-        std::optional<Value> result;
-        std::optional<std::string> error;
-    };
-    using Responder = std::function<Answer(const std::string& script)>;
-    struct HtmlLoad {
-        std::string html;
-        std::optional<Url> baseURL;
-    };
+    using Answer = SimPage::Answer;
+    using Responder = SimPage::Responder;
+    using HtmlLoad = SimPage::HtmlLoad;
 
     SimWebView(MainLoop& mainLoop, const Rect& frame, WebViewConfiguration configuration);
 
@@ -55,7 +50,7 @@ class SimWebView final : public SimView, public WebView {
     void evaluateJavaScript(const std::string& javaScriptString,
                             JavaScriptCompletion completionHandler) override;
     void reload() override { ++reloads_; }
-    std::optional<Url> URL() const override { return url_; }
+    std::optional<Url> URL() const override { return page_.url(); }
     std::optional<std::string> title() const override { return title_; }
     void setCustomUserAgent(const std::string& userAgent) override { customUserAgent_ = userAgent; }
     void setMinimumFontSize(double points) override { minimumFontSize_ = points; }
@@ -68,12 +63,12 @@ class SimWebView final : public SimView, public WebView {
     }
 
     // The page.
-    void setURL(std::optional<Url> url) { url_ = std::move(url); }
+    void setURL(std::optional<Url> url) { page_.setURL(std::move(url)); }
     void setTitle(std::optional<std::string> title) { title_ = std::move(title); }
     // Answers come first from the queued answers, one per statement, then from the responder;
     // with neither, a statement has no value.
-    void setResponder(Responder responder) { responder_ = std::move(responder); }
-    void queueAnswer(Answer answer) { answers_.push_back(std::move(answer)); }
+    void setResponder(Responder responder) { page_.setResponder(std::move(responder)); }
+    void queueAnswer(Answer answer) { page_.queueAnswer(std::move(answer)); }
     // The page posts a message on a channel: false when no handler has that name (the page's
     // call fails), else the handler has it before this returns.
     bool postMessage(const std::string& name, Value body);
@@ -101,9 +96,9 @@ class SimWebView final : public SimView, public WebView {
         return navigationDelegate_.lock();
     }
     std::shared_ptr<WebViewUIDelegate> uiDelegate() const { return uiDelegate_.lock(); }
-    const std::vector<UrlRequest>& loadedRequests() const { return loadedRequests_; }
-    const std::vector<HtmlLoad>& loadedHTMLStrings() const { return loadedHTMLStrings_; }
-    const std::vector<std::string>& evaluatedScripts() const { return evaluatedScripts_; }
+    const std::vector<UrlRequest>& loadedRequests() const { return page_.loadedRequests(); }
+    const std::vector<HtmlLoad>& loadedHTMLStrings() const { return page_.loadedHTMLStrings(); }
+    const std::vector<std::string>& evaluatedScripts() const { return page_.evaluatedScripts(); }
     int reloads() const { return reloads_; }
     const std::optional<std::string>& customUserAgent() const { return customUserAgent_; }
     double minimumFontSize() const { return minimumFontSize_; }
@@ -114,22 +109,14 @@ class SimWebView final : public SimView, public WebView {
     bool keyboardDisplayRequiresUserAction() const { return keyboardDisplayRequiresUserAction_; }
 
   private:
-    Answer answerFor(const std::string& script);
-
+    SimPage page_;
     MainLoop& mainLoop_;
     WebViewConfiguration configuration_;
     std::map<std::string, std::shared_ptr<ScriptMessageHandler>, std::less<>> handlers_;
     std::shared_ptr<SimScrollView> scrollView_;
     std::weak_ptr<WebViewNavigationDelegate> navigationDelegate_;
     std::weak_ptr<WebViewUIDelegate> uiDelegate_;
-    std::optional<Url> url_;
     std::optional<std::string> title_;
-    NavigationId nextNavigation_ = 1;
-    Responder responder_;
-    std::deque<Answer> answers_;
-    std::vector<UrlRequest> loadedRequests_;
-    std::vector<HtmlLoad> loadedHTMLStrings_;
-    std::vector<std::string> evaluatedScripts_;
     int reloads_ = 0;
     std::optional<std::string> customUserAgent_;
     // The platform's defaults.

@@ -21,16 +21,12 @@ SimWebViewEngine::SimWebViewEngine(const Platform& platform, const Rect& frame)
     : MLTPlugin(platform, {}), webView_(std::make_shared<SimView>(frame)) {}
 
 std::optional<NavigationId> SimWebViewEngine::loadRequest(const UrlRequest& request) {
-    loadedRequests_.push_back(request);
-    url_ = request.url;
-    return nextNavigation_++;
+    return page_.load(request);
 }
 
 std::optional<NavigationId> SimWebViewEngine::loadHTMLString(const std::string& string,
                                                              const std::optional<Url>& baseURL) {
-    loadedHTMLStrings_.push_back({string, baseURL});
-    url_ = baseURL;
-    return nextNavigation_++;
+    return page_.loadHTML(string, baseURL);
 }
 
 void SimWebViewEngine::evaluateJavaScript(const std::string& javaScriptString,
@@ -40,8 +36,7 @@ void SimWebViewEngine::evaluateJavaScript(const std::string& javaScriptString,
         ++offMainThreadEvaluations_;
         return;
     }
-    evaluatedScripts_.push_back(javaScriptString);
-    Answer answer = answerFor(javaScriptString);
+    Answer answer = page_.evaluate(javaScriptString);
     if (completionHandler) {
         loop.post([completion = std::move(completionHandler), answer = std::move(answer)] {
             completion(answer.result, answer.error);
@@ -66,19 +61,8 @@ void SimWebViewEngine::finishPageLoad() {
 }
 
 void SimWebViewEngine::clearRecords() {
-    loadedRequests_.clear();
-    loadedHTMLStrings_.clear();
-    evaluatedScripts_.clear();
+    page_.clearRecords();
     updates_.clear();
-}
-
-SimWebViewEngine::Answer SimWebViewEngine::answerFor(const std::string& script) {
-    if (!answers_.empty()) {
-        Answer answer = std::move(answers_.front());
-        answers_.pop_front();
-        return answer;
-    }
-    return responder_ ? responder_(script) : Answer{};
 }
 
 }  // namespace marlet
