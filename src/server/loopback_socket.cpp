@@ -27,6 +27,24 @@ std::string_view LoopbackSocket::address(Family family) {
     return family == Family::IPv4 ? "127.0.0.1" : "::1";
 }
 
+LoopbackSocket::SocketAddress LoopbackSocket::socketAddress(Family family, std::uint16_t port) {
+    SocketAddress socket;
+    if (family == Family::IPv6) {
+        auto* address = reinterpret_cast<sockaddr_in6*>(&socket.storage);
+        address->sin6_family = AF_INET6;
+        address->sin6_port = htons(port);
+        address->sin6_addr = in6addr_loopback;
+        socket.length = sizeof(sockaddr_in6);
+    } else {
+        auto* address = reinterpret_cast<sockaddr_in*>(&socket.storage);
+        address->sin_family = AF_INET;
+        address->sin_port = htons(port);
+        address->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socket.length = sizeof(sockaddr_in);
+    }
+    return socket;
+}
+
 LoopbackSocket::Opened LoopbackSocket::open(Family family, std::uint16_t port) {
     const bool v6 = family == Family::IPv6;
     int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -45,22 +63,10 @@ LoopbackSocket::Opened LoopbackSocket::open(Family family, std::uint16_t port) {
                  static_cast<socklen_t>(kCongestionControl.size()));
 #endif
 
-    sockaddr_storage storage{};
-    socklen_t length = 0;
     if (v6) {
         ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
-        auto* address = reinterpret_cast<sockaddr_in6*>(&storage);
-        address->sin6_family = AF_INET6;
-        address->sin6_port = htons(port);
-        address->sin6_addr = in6addr_loopback;
-        length = sizeof(sockaddr_in6);
-    } else {
-        auto* address = reinterpret_cast<sockaddr_in*>(&storage);
-        address->sin_family = AF_INET;
-        address->sin_port = htons(port);
-        address->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        length = sizeof(sockaddr_in);
     }
+    auto [storage, length] = socketAddress(family, port);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&storage), length) != 0) {
         return failure(fd, "bind");
     }

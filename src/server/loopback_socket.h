@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/socket.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,7 +23,14 @@ class LoopbackSocket {
         std::string error;
     };
 
+    // The socket address of a loopback address and port, for bind or connect.
+    struct SocketAddress {
+        sockaddr_storage storage{};
+        socklen_t length = 0;
+    };
+
     static std::string_view address(Family family);
+    static SocketAddress socketAddress(Family family, std::uint16_t port);
     // Port 0 asks the system for a free port; the chosen one is in the result.
     static Opened open(Family family, std::uint16_t port);
 };

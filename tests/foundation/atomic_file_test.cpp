@@ -14,12 +14,7 @@
 namespace marlet {
 namespace {
 
-std::string contents(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using testing::fileContents;
 
 std::size_t entries(const std::filesystem::path& folder) {
     return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder),
@@ -30,11 +25,11 @@ TEST(AtomicFile, CreatesFoldersReplacesContentAndLeavesNoTemporaryFile) {
     testing::TempDir dir;
     const auto file = dir / "Library/Preferences/app.plist";
     EXPECT_FALSE(writeFileAtomically(file, std::string("first\0bytes", 11)));
-    EXPECT_EQ(contents(file), std::string("first\0bytes", 11));
+    EXPECT_EQ(fileContents(file), std::string("first\0bytes", 11));
     ::chmod(file.c_str(), 0640);
 
     EXPECT_FALSE(writeFileAtomically(file, "second"));
-    EXPECT_EQ(contents(file), "second");
+    EXPECT_EQ(fileContents(file), "second");
     EXPECT_EQ(entries(file.parent_path()), 1u);
     struct stat info {};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
@@ -54,7 +49,7 @@ TEST(AtomicFile, FailedReplaceKeepsTheTargetAndCleansUp) {
     // A file where the folder should be.
     dir.write("plain", "x");
     EXPECT_TRUE(writeFileAtomically(dir / "plain/file", "data"));
-    EXPECT_EQ(contents(dir / "plain"), "x");
+    EXPECT_EQ(fileContents(dir / "plain"), "x");
 }
 
 }  // namespace

@@ -19,12 +19,7 @@
 namespace marlet {
 namespace {
 
-std::string contents(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using testing::fileContents;
 
 class UserDefaultsTest : public ::testing::Test {
   protected:
@@ -49,7 +44,7 @@ TEST_F(UserDefaultsTest, EveryStorableKindSurvivesARestart) {
             EXPECT_TRUE(defaults.setObject(value, key));
         }
         EXPECT_TRUE(defaults.synchronize());
-        EXPECT_TRUE(contents(file_).starts_with("bplist00"));
+        EXPECT_TRUE(fileContents(file_).starts_with("bplist00"));
     }
     UserDefaults reopened(file_);
     for (const auto& [key, value] : stored) {
@@ -114,7 +109,7 @@ TEST_F(UserDefaultsTest, CorruptFileIsReportedOnceAndKeptUntilTheFirstWrite) {
         defaults.removeObjectForKey("MLTUUID");
         EXPECT_TRUE(defaults.synchronize());
     }
-    EXPECT_EQ(contents(file_), garbage);
+    EXPECT_EQ(fileContents(file_), garbage);
 
     {
         UserDefaults defaults(file_);

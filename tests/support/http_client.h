@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "server/loopback_socket.h"
+
 namespace marlet::testing {
 
 struct HttpResponse {
@@ -43,21 +45,8 @@ class RawConnection {
   public:
     explicit RawConnection(std::uint16_t port, bool ipv6 = false) {
         fd_ = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_storage storage{};
-        socklen_t length = 0;
-        if (ipv6) {
-            auto* address = reinterpret_cast<sockaddr_in6*>(&storage);
-            address->sin6_family = AF_INET6;
-            address->sin6_port = htons(port);
-            address->sin6_addr = in6addr_loopback;
-            length = sizeof(sockaddr_in6);
-        } else {
-            auto* address = reinterpret_cast<sockaddr_in*>(&storage);
-            address->sin_family = AF_INET;
-            address->sin_port = htons(port);
-            address->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            length = sizeof(sockaddr_in);
-        }
+        auto [storage, length] = LoopbackSocket::socketAddress(
+            ipv6 ? LoopbackSocket::Family::IPv6 : LoopbackSocket::Family::IPv4, port);
         if (fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&storage), length) != 0) {
             ::close(fd_);
             fd_ = -1;
