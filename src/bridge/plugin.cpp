@@ -44,8 +44,36 @@ MLTPlugin::MLTPlugin(const Platform& platform,
 MLTPlugin::~MLTPlugin() = default;
 
 void MLTPlugin::dispose() {
+    std::lock_guard lock(referencesMutex_);
     viewController_.reset();
     commandDelegate_.reset();
+}
+
+std::shared_ptr<MLTViewController> MLTPlugin::viewController() const {
+    std::lock_guard lock(referencesMutex_);
+    return viewController_.lock();
+}
+
+void MLTPlugin::setViewController(std::weak_ptr<MLTViewController> controller) {
+    std::lock_guard lock(referencesMutex_);
+    viewController_ = std::move(controller);
+}
+
+std::shared_ptr<MLTCommandDelegate> MLTPlugin::commandDelegate() const {
+    std::lock_guard lock(referencesMutex_);
+    return commandDelegate_.lock();
+}
+
+void MLTPlugin::setCommandDelegate(std::weak_ptr<MLTCommandDelegate> delegate) {
+    std::lock_guard lock(referencesMutex_);
+    commandDelegate_ = std::move(delegate);
+}
+
+void MLTPlugin::sendPluginResult(const MLTPluginResult& result,
+                                 const std::optional<std::string>& callbackId) const {
+    if (auto delegate = commandDelegate()) {
+        delegate->sendPluginResult(result, callbackId);
+    }
 }
 
 std::string MLTPlugin::className() const {

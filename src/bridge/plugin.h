@@ -1,7 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +18,7 @@ namespace marlet {
 class ApplicationDelegate;
 class MLTCommandDelegate;
 class MLTInvokedUrlCommand;
+class MLTPluginResult;
 class MLTViewController;
 class MLTWebViewEngineProtocol;
 class View;
@@ -59,14 +63,20 @@ class MLTPlugin : public std::enable_shared_from_this<MLTPlugin> {
     bool callAction(std::string_view action, const MLTInvokedUrlCommand& command);
 
     // Runs the work on the background queue if the plugin still lives then, and keeps it
-    // alive while the work runs. The work reaches the page through the command delegate.
+    // alive while the work runs. The work answers the page with sendPluginResult below.
     void runInBackground(std::function<void()> work);
+
+    // Answers the page through the command delegate. Any thread; does nothing once the plugin
+    // has been disposed (its controller gone), so late background work is safe.
+    void sendPluginResult(const MLTPluginResult& result,
+                          const std::optional<std::string>& callbackId) const;
 
     // The engine's view, or none without an engine.
     std::shared_ptr<View> webView() const;
     std::shared_ptr<ApplicationDelegate> appDelegate() const;
     const Platform& platform() const { return platform_; }
 
+    // Any thread.
     bool hasPendingOperation() const { return hasPendingOperation_; }
     void setHasPendingOperation(bool pending) { hasPendingOperation_ = pending; }
     std::shared_ptr<MLTWebViewEngineProtocol> webViewEngine() const {
@@ -75,14 +85,11 @@ class MLTPlugin : public std::enable_shared_from_this<MLTPlugin> {
     void setWebViewEngine(std::weak_ptr<MLTWebViewEngineProtocol> engine) {
         webViewEngine_ = std::move(engine);
     }
-    std::shared_ptr<MLTViewController> viewController() const { return viewController_.lock(); }
-    void setViewController(std::weak_ptr<MLTViewController> controller) {
-        viewController_ = std::move(controller);
-    }
-    std::shared_ptr<MLTCommandDelegate> commandDelegate() const { return commandDelegate_.lock(); }
-    void setCommandDelegate(std::weak_ptr<MLTCommandDelegate> delegate) {
-        commandDelegate_ = std::move(delegate);
-    }
+    // These four may be called from any thread; the references may be dropped meanwhile.
+    std::shared_ptr<MLTViewController> viewController() const;
+    void setViewController(std::weak_ptr<MLTViewController> controller);
+    std::shared_ptr<MLTCommandDelegate> commandDelegate() const;
+    void setCommandDelegate(std::weak_ptr<MLTCommandDelegate> delegate);
 
   protected:
     // The class's actions; the base class has none. Override with a function-local static:
@@ -91,8 +98,11 @@ class MLTPlugin : public std::enable_shared_from_this<MLTPlugin> {
 
   private:
     Platform platform_;
-    bool hasPendingOperation_ = false;
+    std::atomic<bool> hasPendingOperation_ = false;
     std::weak_ptr<MLTWebViewEngineProtocol> webViewEngine_;
+    // Guards the two back-references below: background work reads them while the main thread
+    // disposes the plugin.
+    mutable std::mutex referencesMutex_;
     std::weak_ptr<MLTViewController> viewController_;
     std::weak_ptr<MLTCommandDelegate> commandDelegate_;
     std::vector<NotificationCenter::Token> observers_;

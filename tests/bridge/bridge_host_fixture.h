@@ -47,7 +47,7 @@ class EchoPlugin : public MLTPlugin {
                                                                               *text->string())
                            : MLTPluginResult::resultWithStatusMessageAsString(
                                  CommandStatus::Error, std::string("expected a string"));
-        commandDelegate()->sendPluginResult(result, command.callbackId());
+        sendPluginResult(result, command.callbackId());
     }
     // Takes the milliseconds given as its first argument.
     void slow(const MLTInvokedUrlCommand& command) {
@@ -69,7 +69,7 @@ class EchoPlugin : public MLTPlugin {
                 auto result = MLTPluginResult::resultWithStatusMessageAsString(CommandStatus::Ok,
                                                                                argument.asString());
                 result.setKeepCallback(true);
-                commandDelegate()->sendPluginResult(result, command.callbackId());
+                sendPluginResult(result, command.callbackId());
             }
         });
     }

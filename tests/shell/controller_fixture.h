@@ -29,8 +29,8 @@ class ShellProbe : public MLTPlugin {
         hadControllerAtInitialize = viewController() != nullptr && commandDelegate() != nullptr;
     }
     void echo(const MLTInvokedUrlCommand& command) {
-        commandDelegate()->sendPluginResult(
-            MLTPluginResult(CommandStatus::Ok, command.argumentAtIndex(0)), command.callbackId());
+        sendPluginResult(MLTPluginResult(CommandStatus::Ok, command.argumentAtIndex(0)),
+                         command.callbackId());
     }
 
     // The same, from the background queue.

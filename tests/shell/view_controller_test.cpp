@@ -372,5 +372,23 @@ TEST_F(ControllerTest, TearDownDisposesQueueAndPlugins) {
                                          "Check your plugin mapping in config.xml."));
 }
 
+TEST_F(ControllerTest, BackgroundWorkHeldPastTearDownAnswersNothing) {
+    writeConfig(
+        R"(<feature name="Probe"><param name="ios-package" value="ShellProbe"/></feature>)");
+    start();
+    sim.backgroundQueue().setHeld(true);
+    controller->commandQueue()->enqueueCommandBatch(R"([["a","Probe","echoLater",["x"]]])");
+    controller->commandQueue()->executePending();
+    // As while the work runs: something still holds the plugin when the controller goes.
+    auto probe = controller->getCommandInstance("Probe");
+    std::weak_ptr<MLTCommandDelegate> delegate = controller->commandDelegate();
+    controller.reset();
+    ASSERT_TRUE(delegate.expired());
+
+    sim.backgroundQueue().runHeld();
+    sim.mainLoop().runPending();
+    EXPECT_EQ(probe->commandDelegate(), nullptr);
+}
+
 }  // namespace
 }  // namespace marlet::testing

@@ -26,8 +26,8 @@ class EchoProbe : public MLTPlugin {
     using MLTPlugin::MLTPlugin;
 
     void echo(const MLTInvokedUrlCommand& command) {
-        commandDelegate()->sendPluginResult(
-            MLTPluginResult(CommandStatus::Ok, command.argumentAtIndex(0)), command.callbackId());
+        sendPluginResult(MLTPluginResult(CommandStatus::Ok, command.argumentAtIndex(0)),
+                         command.callbackId());
     }
     void onReset() override { ++resets; }
 

@@ -27,11 +27,7 @@ const MLTActionTable& MLTDevice::actionTable() const {
 }
 
 void MLTDevice::getDeviceInfo(const MLTInvokedUrlCommand& command) {
-    auto delegate = commandDelegate();
-    if (!delegate) {
-        return;
-    }
-    delegate->sendPluginResult(
+    sendPluginResult(
         MLTPluginResult::resultWithStatusMessageAsDictionary(CommandStatus::Ok, deviceProperties()),
         command.callbackId());
 }
