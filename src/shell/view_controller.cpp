@@ -67,8 +67,9 @@ void MLTViewController::initialize() {
     };
     for (const auto& [name, handler] : observed) {
         observers_.push_back(platform_.notificationCenter.addObserver(
-            name, nullptr,
-            [this, handler](const Notification& notification) { (this->*handler)(notification); }));
+            name, nullptr, [this, handler = handler](const Notification& notification) {
+                (this->*handler)(notification);
+            }));
     }
 
     supportedOrientations_ = parseInterfaceOrientations(
