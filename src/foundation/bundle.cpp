@@ -10,10 +10,13 @@
 namespace marlet {
 namespace {
 
-Dictionary readInfoDictionary(const std::filesystem::path& bundle) {
+Dictionary readInfoDictionary(const std::filesystem::path& bundle, Bundle::Kind kind) {
     const std::filesystem::path file = bundle / "Info.plist";
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) {
+        if (kind == Bundle::Kind::Resources) {
+            return {};
+        }
         Log::line("No Info.plist in the bundle {}; its information dictionary is empty.",
                   bundle.string());
         return {};
@@ -38,8 +41,8 @@ Dictionary readInfoDictionary(const std::filesystem::path& bundle) {
 
 }  // namespace
 
-Bundle::Bundle(std::string bundlePath)
-    : bundlePath_(std::move(bundlePath)), infoDictionary_(readInfoDictionary(bundlePath_)) {}
+Bundle::Bundle(std::string bundlePath, Kind kind)
+    : bundlePath_(std::move(bundlePath)), infoDictionary_(readInfoDictionary(bundlePath_, kind)) {}
 
 const Value* Bundle::objectForInfoDictionaryKey(std::string_view key) const {
     return infoDictionary_.find(key);

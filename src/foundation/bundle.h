@@ -11,9 +11,13 @@ namespace marlet {
 // An application (or resource) folder and its Info.plist, read once when the bundle is made.
 class Bundle {
   public:
+    // An application has an Info.plist; a resource bundle (a folder of files shipped inside
+    // the application) usually has none.
+    enum class Kind { Application, Resources };
+
     // A missing or unreadable Info.plist leaves the information dictionary empty and is logged
-    // in one line.
-    explicit Bundle(std::string bundlePath);
+    // in one line; a resource bundle's missing one is not.
+    explicit Bundle(std::string bundlePath, Kind kind = Kind::Application);
 
     const std::string& bundlePath() const { return bundlePath_; }
     const Dictionary& infoDictionary() const { return infoDictionary_; }

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <filesystem>
+
 #include "bridge/class_registry.h"
 #include "bridge/command_delegate_impl.h"
 #include "bridge/command_queue.h"
@@ -157,6 +159,15 @@ std::optional<Url> MLTViewController::webContentUrl(std::string_view relativeUrl
     return Url::fileUrl(*path);
 }
 
+const Bundle& MLTViewController::resourceBundle() {
+    const std::string path =
+        (std::filesystem::path(platform_.mainBundle.bundlePath()) / wwwFolderName_).string();
+    if (!resourceBundle_ || resourceBundle_->bundlePath() != path) {
+        resourceBundle_ = std::make_unique<Bundle>(path, Bundle::Kind::Resources);
+    }
+    return *resourceBundle_;
+}
+
 std::optional<Url> MLTViewController::appUrl() {
     const std::string& page = startPage_.value_or("index.html");
     if (page.find("://") != std::string::npos) {
@@ -167,7 +178,7 @@ std::optional<Url> MLTViewController::appUrl() {
     }
     if (wwwFolderName_.find(".bundle") != std::string::npos ||
         wwwFolderName_.find(".framework") != std::string::npos) {
-        auto path = Bundle(wwwFolderName_).pathForResource(page);
+        auto path = resourceBundle().pathForResource(page);
         return path ? std::optional<Url>(Url::fileUrl(*path)) : std::nullopt;
     }
     auto url = webContentUrl(page);

@@ -21,6 +21,7 @@
 
 namespace marlet {
 
+class Bundle;
 class MLTCommandDelegateImpl;
 class MLTCommandQueue;
 class MLTPlugin;
@@ -147,6 +148,9 @@ class MLTViewController : public ViewController,
     void loadStartPage(std::int64_t lockToken);
     void releaseUserAgentLock();
     std::optional<Url> webContentUrl(std::string_view relativeUrl);
+    // The bundle named by the web content folder, inside the application bundle unless the
+    // name is an absolute path; made once for each folder name.
+    const Bundle& resourceBundle();
     void postViewNotification(const char* name, std::optional<Value> userInfo = std::nullopt);
 
     Platform platform_;
@@ -162,6 +166,7 @@ class MLTViewController : public ViewController,
     std::vector<std::string> startupPluginNames_;
     Preferences settings_;
     std::string wwwFolderName_;
+    std::unique_ptr<Bundle> resourceBundle_;
     std::optional<std::string> startPage_;
     std::optional<std::string> baseUserAgent_;
     std::optional<std::string> configFile_;

@@ -106,6 +106,27 @@ TEST_F(ControllerTest, AFolderUrlIsUsedWithoutAFileCheck) {
               "https://cdn.example.com/game/start.html");
 }
 
+// A resource bundle named by a relative folder name is the one inside the application, wherever
+// the process runs; it needs no Info.plist and is made once.
+TEST_F(ControllerTest, AResourceBundleFolderIsFoundInsideTheApplication) {
+    sim.writeBundleFile("levels.bundle/start.html", "");
+    controller = MLTViewController::init(sim.platform());
+    controller->setWwwFolderName("levels.bundle");
+    controller->setStartPage("start.html");
+    log.clear();
+    controller->view();
+
+    const std::string expected =
+        Url::fileUrl((sim.folders().bundle / "levels.bundle" / "start.html").string())
+            .absoluteString();
+    ASSERT_EQ(engine().loadedRequests().size(), 1u);
+    EXPECT_EQ(engine().loadedRequests()[0].url.absoluteString(), expected);
+    EXPECT_EQ(controller->appUrl()->absoluteString(), expected);
+    for (const std::string& line : log.lines()) {
+        EXPECT_EQ(line.find("Info.plist"), std::string::npos) << line;
+    }
+}
+
 TEST_F(ControllerTest, WaitsForTheUserAgentLock) {
     std::int64_t other = 0;
     MLTUserAgentUtil::acquireLock(sim.platform(), [&other](std::int64_t token) { other = token; });
