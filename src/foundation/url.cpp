@@ -2,9 +2,11 @@
 
 #include <uriparser/Uri.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace marlet {
 namespace {
@@ -111,6 +113,33 @@ bool isPathCharacter(unsigned char c) {
     return kOthers.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Where the authority of "scheme://authority..." or "//authority..." lies: the only place
+// where brackets (around an IPv6 host) are allowed. [npos, npos) when there is none.
+std::pair<std::size_t, std::size_t> authorityRange(std::string_view text) {
+    constexpr auto none = std::pair(std::string_view::npos, std::string_view::npos);
+    std::size_t start = 0;
+    const std::size_t colon = text.find(':');
+    const bool hasScheme =
+        colon != std::string_view::npos && colon > 0 && text.find_first_of("/?#") > colon &&
+        std::isalpha(static_cast<unsigned char>(text[0])) != 0 &&
+        text.substr(0, colon).find_first_not_of(
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-.") ==
+            std::string_view::npos;
+    if (hasScheme) {
+        start = colon + 1;
+    }
+    if (text.substr(start, 2) != "//") {
+        return none;
+    }
+    start += 2;
+    const std::size_t end = text.find_first_of("/?#", start);
+    return {start, end == std::string_view::npos ? text.size() : end};
+}
+
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
@@ -154,6 +183,36 @@ std::optional<Url> Url::parse(std::string_view text) {
     url.query_ = rangeText(uri.query);
     url.fragment_ = rangeText(uri.fragment);
     return url;
+}
+
+std::optional<Url> Url::parseLenient(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    constexpr std::string_view kForbidden = "\"<>\\^`{|}";
+    const auto [authorityStart, authorityEnd] = authorityRange(text);
+    std::string encoded;
+    encoded.reserve(text.size());
+    bool inFragment = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        const auto c = static_cast<unsigned char>(ch);
+        const bool inAuthority = i >= authorityStart && i < authorityEnd;
+        bool escape = c <= 0x20 || c >= 0x7F || kForbidden.find(ch) != std::string_view::npos;
+        if (ch == '[' || ch == ']') {
+            escape = !inAuthority;
+        } else if (ch == '#') {
+            escape = std::exchange(inFragment, true);
+        } else if (ch == '%') {
+            escape = i + 2 >= text.size() || !isHexDigit(text[i + 1]) || !isHexDigit(text[i + 2]);
+        }
+        if (escape) {
+            encoded.push_back('%');
+            encoded.push_back(kHex[c >> 4]);
+            encoded.push_back(kHex[c & 0x0F]);
+        } else {
+            encoded.push_back(ch);
+        }
+    }
+    return parse(encoded);
 }
 
 Url Url::fileUrl(std::string_view path) {

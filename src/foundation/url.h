@@ -14,6 +14,12 @@ class Url {
     // Nullopt for text that is not a URI reference (spaces, non-ASCII, bad escapes, a port
     // beyond 65535). The empty string is a valid, empty relative reference.
     static std::optional<Url> parse(std::string_view text);
+    // The same for addresses as web views report them and browsers accept them
+    // ("?cfg={"l":2}", "?ids[]=1", "#/lvl[2]"): every byte RFC 3986 forbids where it stands
+    // (spaces, controls, non-ASCII, " < > \ ^ ` { | }, brackets outside the host, a second '#',
+    // a '%' not starting an escape) is percent-encoded first, so the URL's text is the encoded
+    // one. Nullopt only for what no encoding mends, such as a port beyond 65535.
+    static std::optional<Url> parseLenient(std::string_view text);
 
     // The file URL of a path; a relative path is taken from the current directory. Characters
     // outside the path set are percent-encoded.

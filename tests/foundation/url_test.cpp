@@ -95,6 +95,34 @@ TEST(Url, RefusesWhatIsNotAUriReference) {
     EXPECT_EQ(Url::parse("http://h:65535/")->port(), 65535);
 }
 
+// Addresses that browsers accept and WebKit reports as they are written.
+TEST(Url, LenientParseEncodesWhatBrowsersAccept) {
+    struct Case {
+        std::string text;
+        std::string encoded;
+    };
+    const Case cases[] = {
+        {R"(http://h/game?cfg={"l":2})", "http://h/game?cfg=%7B%22l%22:2%7D"},
+        {"http://h/a?ids[]=1&family=A|B#/lvl[2]",
+         "http://h/a?ids%5B%5D=1&family=A%7CB#/lvl%5B2%5D"},
+        {"http://[::1]:8080/a[1]", "http://[::1]:8080/a%5B1%5D"},
+        {"http://h/a b/caf\xC3\xA9^`\\<>", "http://h/a%20b/caf%C3%A9%5E%60%5C%3C%3E"},
+        {"http://h/100%?x=%zz&y=%4", "http://h/100%25?x=%25zz&y=%254"},
+        {"http://h/ok%20done#a#b", "http://h/ok%20done#a%23b"},
+        {"index.html?x={1}", "index.html?x=%7B1%7D"},
+        {"about:blank", "about:blank"},
+    };
+    for (const Case& c : cases) {
+        const auto url = Url::parseLenient(c.text);
+        ASSERT_TRUE(url.has_value()) << c.text;
+        EXPECT_EQ(url->absoluteString(), c.encoded);
+    }
+    EXPECT_EQ(Url::parseLenient("http://h/a?ids[]=1")->query(), "ids%5B%5D=1");
+    EXPECT_EQ(Url::parseLenient("http://[::1]/")->host(), "::1");
+    // No encoding mends a port out of range.
+    EXPECT_FALSE(Url::parseLenient("http://h:99999/a b").has_value());
+}
+
 TEST(Url, LongTextParses) {
     const std::string path(1 << 20, 'a');
     const auto url = Url::parse("http://h/" + path + "?q");
