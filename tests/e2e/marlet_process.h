@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -27,10 +29,17 @@ struct ProcessResult {
     }
 };
 
+// Called with each line of standard output (without its newline) as it comes, while the program
+// runs.
+using LineHandler = std::function<void(std::string_view line)>;
+
 // Runs a program to its end, reading its standard output and error; a program still running
-// after the limit is killed (exit code -1).
+// after the limit is killed (exit code -1). The environment is this process's, with the
+// "NAME=value" entries given added or replacing.
 inline ProcessResult runProcess(const std::vector<std::string>& args,
-                                std::chrono::seconds limit = std::chrono::seconds(90)) {
+                                std::chrono::seconds limit = std::chrono::seconds(90),
+                                const LineHandler& onLine = {},
+                                const std::vector<std::string>& environment = {}) {
     int outPipe[2];
     int errPipe[2];
     if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
@@ -46,8 +55,25 @@ inline ProcessResult runProcess(const std::vector<std::string>& args,
         argv.push_back(arg.data());
     }
     argv.push_back(nullptr);
+    std::vector<std::string> variables = environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view existing(*entry);
+        const std::string_view name = existing.substr(0, existing.find('='));
+        bool replaced = false;
+        for (const std::string& given : environment) {
+            replaced = replaced || given.substr(0, given.find('=')) == name;
+        }
+        if (!replaced) {
+            variables.emplace_back(existing);
+        }
+    }
+    std::vector<char*> envp;
+    for (auto& variable : variables) {
+        envp.push_back(variable.data());
+    }
+    envp.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(outPipe[1]);
     close(errPipe[1]);
@@ -81,7 +107,17 @@ inline ProcessResult runProcess(const std::vector<std::string>& args,
             char buffer[4096];
             const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
             if (got > 0) {
+                const std::size_t before = sinks[i]->size();
                 sinks[i]->append(buffer, static_cast<std::size_t>(got));
+                if (i == 0 && onLine) {
+                    // Each line completed by what came in.
+                    std::size_t start = result.out.rfind('\n', before == 0 ? 0 : before - 1);
+                    start = start == std::string::npos || before == 0 ? 0 : start + 1;
+                    for (std::size_t end; (end = result.out.find('\n', start)) != std::string::npos;
+                         start = end + 1) {
+                        onLine(std::string_view(result.out).substr(start, end - start));
+                    }
+                }
             } else {
                 close(fds[i].fd);
                 fds[i].fd = -1;

@@ -13,6 +13,8 @@
 
 #include "marlet_process.h"
 #include "support/temp_dir.h"
+#include "x_display.h"
+#include "xvfb_server.h"
 
 namespace marlet::testing {
 namespace {
@@ -45,24 +47,43 @@ class MarletRunTest : public ::testing::Test {
         return copy;
     }
 
-    // Headless, with a data container of its own and, unless given, a free port.
-    ProcessResult run(const fs::path& appDir, std::vector<std::string> options) {
-        std::vector<std::string> args{MARLET_PROGRAM, "run",        appDir.string(),
-                                      "--headless",   "--data-dir", (temp_ / "data").string(),
-                                      "--timeout",    "30"};
+    // Headless, or on the X display given; with a data container of its own and, unless given,
+    // a free port.
+    ProcessResult run(const fs::path& appDir, std::vector<std::string> options,
+                      const std::string& display = "", const LineHandler& onLine = {}) {
+        std::vector<std::string> args{
+            MARLET_PROGRAM, "run", appDir.string(), "--data-dir", dataDir().string(),
+            "--timeout",    "30"};
+        if (display.empty()) {
+            args.emplace_back("--headless");
+        }
         if (std::find(options.begin(), options.end(), "--port") == options.end()) {
             options.insert(options.end(), {"--port", "0"});
         }
         args.insert(args.end(), options.begin(), options.end());
-        ProcessResult result = runProcess(args);
+        std::vector<std::string> environment;
+        if (!display.empty()) {
+            environment = {"DISPLAY=" + display, "GDK_BACKEND=x11", "WAYLAND_DISPLAY="};
+        }
+        ProcessResult result = runProcess(args, std::chrono::seconds(90), onLine, environment);
         // Shown with any failure below.
         RecordProperty("output", result.out + result.err);
         std::cout << result.out << result.err;
         return result;
     }
 
+    fs::path dataDir() const { return temp_ / "data"; }
+
     TempDir temp_;
 };
+
+std::size_t countOf(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
 
 // Distinct colours in the PNG, and its size.
 struct PngSummary {
@@ -195,6 +216,97 @@ TEST_F(MarletRunTest, TelLinkAllowedAsIntentGoesToTheSystemAndThePageStays) {
         "Not opening tel:+15551234 in another application (external URLs are only logged)"));
     EXPECT_TRUE(result.printed("E2E still on http://localhost"));
 }
+
+// WebKitGTK does not tell a frame's load from the page's own: a script's load without a gesture
+// could be either, and a URL allowed only as an intent is then not handed to the system.
+TEST_F(MarletRunTest, AFrameLoadingAnIntentUrlIsNotHandedToTheSystem) {
+    const fs::path appDir = app("bridge");
+    replaceIn(appDir / "config.xml", "\"index.html\"", "\"index.html#frames\"");
+    const ProcessResult result = run(appDir, {"--until", "^E2E still on", "--log-external-urls"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out.find("tel:+15550001"), std::string::npos);
+    // A link the page follows still is.
+    EXPECT_TRUE(result.printed(
+        "Not opening tel:+15551234 in another application (external URLs are only logged)"));
+}
+
+TEST_F(MarletRunTest, AddressesBrowsersAcceptLoadAndAreReported) {
+    const fs::path appDir = app("bridge");
+    replaceIn(appDir / "config.xml", "\"index.html\"", "\"index.html#odd\"");
+    const ProcessResult result = run(appDir, {"--until", "^E2E arrived"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.printed("E2E arrived ?cfg={%22l%22:2}&ids[]=1&family=A|B"));
+    // The engine's URL() has the page's address, encoded where RFC 3986 asks for it.
+    EXPECT_NE(
+        result.out.find("index.html?cfg=%7B%22l%22:2%7D&ids%5B%5D=1&family=A%7CB#arrived%5B2%5D\n"),
+        std::string::npos);
+}
+
+// The error page fails to load itself: it is not loaded again and again.
+TEST_F(MarletRunTest, AnErrorPageThatFailsIsTriedOnce) {
+    const fs::path appDir = app("error_page");
+    replaceIn(appDir / "config.xml", "value=\"error.html\"",
+              "value=\"http://localhost:4/error.html\"");
+    const ProcessResult result = run(
+        appDir,
+        {"--until", "^MLTWKWebViewEngine: the error page .* failed to load", "--timeout", "10"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(countOf(result.out, "Failed to load webpage with error: "), 2u);
+    EXPECT_TRUE(result.printed(
+        "MLTWKWebViewEngine: the error page 'http://localhost:4/error.html' failed to load"));
+}
+
+// Minimising and restoring the window of a page without a title element: the page goes to the
+// background and comes back as it was, not reloaded.
+TEST_F(MarletRunTest, ATitleLessPageSurvivesMinimiseAndRestore) {
+    const auto xvfb = XvfbServer::start(800, 1400);
+    XDisplay display(xvfb->display());
+    std::optional<Window> window;
+    const ProcessResult result = run(app("lifecycle"), {"--until", "^E2E (settled|ready loads=2)"},
+                                     xvfb->display(), [&](std::string_view line) {
+                                         if (line == "E2E ready loads=1") {
+                                             window = display.findWindow("Marlet E2E");
+                                             ASSERT_TRUE(window.has_value());
+                                             display.minimise(*window);
+                                         } else if (line == "E2E pause loads=1" && window) {
+                                             display.restore(*window);
+                                         }
+                                     });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.printed("E2E pause loads=1"));
+    EXPECT_TRUE(result.printed("E2E settled loads=1"));
+    EXPECT_EQ(result.out.find("MLTWKWebViewEngine reloading!"), std::string::npos);
+    EXPECT_FALSE(result.printed("E2E ready loads=2"));
+}
+
+// Game sound starts at load where the system needs no user action for it (10.0 and later) and
+// waits for a tap below that, headless too (GStreamer plays into a fake sink without a sound
+// card).
+struct SoundCase {
+    const char* name;
+    const char* systemVersion;
+    const char* line;
+};
+
+void PrintTo(const SoundCase& soundCase, std::ostream* out) {
+    *out << soundCase.name;
+}
+
+class SoundAtLoadTest : public MarletRunTest, public ::testing::WithParamInterface<SoundCase> {};
+
+TEST_P(SoundAtLoadTest, PlaysWithoutAGestureOnlyWhereAllowed) {
+    const ProcessResult result =
+        run(app("sound"), {"--until", "^E2E sound", "--system-version", GetParam().systemVersion});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.printed(GetParam().line));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SystemVersions, SoundAtLoadTest,
+    ::testing::Values(SoundCase{"system12", "12.4", "E2E sound play=played context=running"},
+                      SoundCase{"system9", "9.3",
+                                "E2E sound play=NotAllowedError context=suspended"}),
+    [](const ::testing::TestParamInfo<SoundCase>& entry) { return std::string(entry.param.name); });
 
 TEST_F(MarletRunTest, OpenUrlReachesHandleOpenUrlAsDataNeverAsCode) {
     const fs::path appDir = app("bridge");

@@ -8,6 +8,7 @@
 #include <exception>
 #include <utility>
 
+#include "foundation/log.h"
 #include "foundation/main_loop.h"
 #include "platform/gtk/desktop_scroll_view.h"
 #include "platform/gtk/jsc_value_conversion.h"
@@ -138,12 +139,20 @@ DesktopWebView::DesktopWebView(MainLoop& mainLoop, WebKitWebContext* context, co
         webkit_user_script_unref(userScript);
     }
 
+    // Media that needs no user action may start with its sound: the autoplay policy's default,
+    // sound only after a gesture, would hold it back whatever the setting says.
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_media_playback_requires_user_gesture(
         settings, configuration.mediaPlaybackRequiresUserAction ? TRUE : FALSE);
-    webView_ = WEBKIT_WEB_VIEW(g_object_ref_sink(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                     contentManager_, "settings", settings, nullptr)));
+    WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies(
+        "autoplay",
+        configuration.mediaPlaybackRequiresUserAction ? WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND
+                                                      : WEBKIT_AUTOPLAY_ALLOW,
+        nullptr);
+    webView_ = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", contentManager_,
+        "settings", settings, "website-policies", policies, nullptr)));
+    g_object_unref(policies);
     g_object_unref(settings);
 
     for (auto& [name, handler] : configuration.scriptMessageHandlers) {
@@ -221,16 +230,19 @@ void DesktopWebView::connectSignals() {
             WebKitNavigationAction* action =
                 webkit_navigation_policy_decision_get_navigation_action(
                     WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-            auto url = Url::parse(
-                webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+            const gchar* uri =
+                webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+            auto url = Url::parseLenient(uri);
             if (!url) {
+                Log::line("Navigation to '{}' cancelled: it is not a URL", uri);
                 webkit_policy_decision_ignore(decision);
                 return TRUE;
             }
             UrlRequest request(*url);
-            // WebKitGTK does not say which frame a navigation is for: each counts as a load of
-            // the top-level document.
-            request.mainDocumentURL = *url;
+            if (self->loadsTopLevelDocument(type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION,
+                                            action, uri)) {
+                request.mainDocumentURL = *url;
+            }
             std::shared_ptr<WebKitPolicyDecision> held(
                 WEBKIT_POLICY_DECISION(g_object_ref(decision)), g_object_unref);
             delegate->webViewDecidePolicyForNavigationAction(
@@ -255,6 +267,7 @@ void DesktopWebView::connectSignals() {
             auto delegate = self->navigationDelegate_.lock();
             if (event == WEBKIT_LOAD_STARTED) {
                 self->loadFailed_ = false;
+                self->ownLoad_.reset();
                 if (delegate) {
                     delegate->webViewDidStartProvisionalNavigation(*self);
                 }
@@ -267,13 +280,16 @@ void DesktopWebView::connectSignals() {
     // True: WebKit shows no error page of its own; the page shown stays, as the delegate may
     // load one.
     g_signal_connect(webView_, "load-failed",
-                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gchar*, GError* error,
-                                    DesktopWebView* self) -> gboolean {
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gchar* failingUri,
+                                    GError* error, DesktopWebView* self) -> gboolean {
                          self->loadFailed_ = true;
                          if (auto delegate = self->navigationDelegate_.lock()) {
                              WebError failure;
                              failure.code = error->code;
                              failure.localizedDescription = error->message;
+                             if (failingUri != nullptr) {
+                                 failure.failingURL = Url::parseLenient(failingUri);
+                             }
                              if (event == WEBKIT_LOAD_COMMITTED) {
                                  delegate->webViewDidFailNavigation(*self, failure);
                              } else {
@@ -334,8 +350,18 @@ void DesktopWebView::connectSignals() {
         this);
 }
 
+bool DesktopWebView::loadsTopLevelDocument(bool newWindow, WebKitNavigationAction* action,
+                                           std::string_view uri) {
+    if (ownLoad_ == uri) {
+        ownLoad_.reset();
+        return true;
+    }
+    return newWindow || webkit_navigation_action_is_user_gesture(action) != FALSE;
+}
+
 std::optional<NavigationId> DesktopWebView::loadRequest(const UrlRequest& request) {
-    webkit_web_view_load_uri(webView_, request.url.absoluteString().c_str());
+    ownLoad_ = request.url.absoluteString();
+    webkit_web_view_load_uri(webView_, ownLoad_->c_str());
     return nextNavigation_++;
 }
 
@@ -364,12 +390,15 @@ void DesktopWebView::reload() {
 
 std::optional<Url> DesktopWebView::URL() const {
     const gchar* uri = webkit_web_view_get_uri(webView_);
-    return uri != nullptr ? Url::parse(uri) : std::nullopt;
+    return uri != nullptr ? Url::parseLenient(uri) : std::nullopt;
 }
 
 std::optional<std::string> DesktopWebView::title() const {
+    if (webkit_web_view_get_uri(webView_) == nullptr) {
+        return std::nullopt;
+    }
     const gchar* title = webkit_web_view_get_title(webView_);
-    return title != nullptr ? std::optional<std::string>(title) : std::nullopt;
+    return std::string(title != nullptr ? title : "");
 }
 
 void DesktopWebView::setCustomUserAgent(const std::string& userAgent) {

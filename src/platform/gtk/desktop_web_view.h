@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/gtk/desktop_view.h"
@@ -16,6 +17,7 @@
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
+typedef struct _WebKitNavigationAction WebKitNavigationAction;
 
 namespace marlet {
 
@@ -26,6 +28,16 @@ class MainLoop;
 // first. Messages the page posts are taken out of WebKit's signal and handled in a turn of the
 // main loop of their own; dialogs, navigations and loads go to the delegates as WebKit reports
 // them.
+//
+// WebKitGTK does not say which frame a navigation is for: the navigation action's frame name
+// is only the target of a new window, and a frame's load reaches "decide-policy" as the
+// page's own does. A navigation counts as a load of the top-level document when it opens a
+// new window, when this web view started it (loadRequest), or when the user's gesture started
+// it; a script's load without a gesture may be a frame's, so its main document is unknown and
+// it is never handed to another application.
+//
+// title() is "" for a loaded page without a title element (WebKitGTK reports none): none would
+// read as web content that is gone, which WebKitGTK reports by its own signal.
 //
 // Configuration and settings without an equivalent in WebKitGTK, ignored here: inline media
 // playback (media always plays inline on the desktop), incremental-rendering suppression, AirPlay,
@@ -70,6 +82,8 @@ class DesktopWebView final : public DesktopView, public WebView {
     struct Channel;
 
     void connectSignals();
+    bool loadsTopLevelDocument(bool newWindow, WebKitNavigationAction* action,
+                               std::string_view uri);
     void receive(const Channel& channel, Value body);
 
     MainLoop& mainLoop_;
@@ -81,6 +95,8 @@ class DesktopWebView final : public DesktopView, public WebView {
     std::weak_ptr<WebViewNavigationDelegate> navigationDelegate_;
     std::weak_ptr<WebViewUIDelegate> uiDelegate_;
     NavigationId nextNavigation_ = 1;
+    // The address of the load asked for last, until its navigation is decided.
+    std::optional<std::string> ownLoad_;
     // A failed load also reports its end as finished; that end is not a finished navigation.
     bool loadFailed_ = false;
 };

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace marlet::testing {
+
+// A client of an X server, for doing to another program's window what a person or a window
+// manager would. Without a window manager, taking a shown window off the screen is what GTK
+// reports as minimising it, and showing it again as restoring it.
+class XDisplay {
+  public:
+    explicit XDisplay(const std::string& name) : display_(XOpenDisplay(name.c_str())) {
+        if (display_ == nullptr) {
+            throw std::runtime_error("cannot open the display " + name);
+        }
+    }
+    ~XDisplay() { XCloseDisplay(display_); }
+    XDisplay(const XDisplay&) = delete;
+    XDisplay& operator=(const XDisplay&) = delete;
+
+    // The top-level window with this title, or none.
+    std::optional<Window> findWindow(const std::string& title) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        std::optional<Window> found;
+        if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) !=
+            0) {
+            for (unsigned i = 0; i < count && !found; ++i) {
+                char* name = nullptr;
+                if (XFetchName(display_, children[i], &name) != 0 && name != nullptr) {
+                    if (title == name) {
+                        found = children[i];
+                    }
+                    XFree(name);
+                }
+            }
+            XFree(children);
+        }
+        return found;
+    }
+
+    void minimise(Window window) {
+        XUnmapWindow(display_, window);
+        XSync(display_, False);
+    }
+    void restore(Window window) {
+        XMapWindow(display_, window);
+        XSync(display_, False);
+    }
+
+  private:
+    Display* display_;
+};
+
+}  // namespace marlet::testing
