@@ -18,6 +18,7 @@ class MainLoop;
 class NotificationCenter;
 class Pasteboard;
 class StoreReview;
+class UrlCache;
 class UrlOpener;
 class UserDefaults;
 struct UserAgentState;
@@ -46,6 +47,8 @@ struct Platform {
     UserAgentState& userAgentState;
     // Opens URLs in other applications (the navigation filter's hand-over).
     UrlOpener& urlOpener;
+    // The shared cache of URL responses.
+    UrlCache& urlCache;
     GestureRecognizers& gestureRecognizers;
     WebViewFactory& webViews;
     // Native alerts over the application's window (the page's JavaScript dialogs).

@@ -2,11 +2,17 @@
 
 #include "bridge/framework_notifications.h"
 #include "foundation/notification_center.h"
+#include "platform/url_cache.h"
 #include "platform/view_factory.h"
 #include "platform/window.h"
 #include "shell/view_controller.h"
 
 namespace marlet {
+
+MLTAppDelegate::MLTAppDelegate(const Platform& platform) : platform_(platform) {
+    platform_.urlCache.setSharedURLCache(kURLCacheMemoryCapacity, kURLCacheDiskCapacity,
+                                         kURLCacheDiskPath);
+}
 
 bool MLTAppDelegate::applicationDidFinishLaunchingWithOptions(const Dictionary& /*launchOptions*/) {
     window_ = platform_.views.makeWindow(platform_.views.mainScreenBounds());
@@ -42,6 +48,10 @@ bool MLTAppDelegate::applicationOpenURL(const std::optional<Url>& url,
 std::uint32_t MLTAppDelegate::applicationSupportedInterfaceOrientationsForWindow(
     const Window* /*window*/) {
     return kAllOrientations;
+}
+
+void MLTAppDelegate::applicationDidReceiveMemoryWarning() {
+    platform_.urlCache.removeAllCachedResponses();
 }
 
 }  // namespace marlet

@@ -242,6 +242,15 @@ TEST_F(MarletRunTest, AddressesBrowsersAcceptLoadAndAreReported) {
         std::string::npos);
 }
 
+// The shared URL cache the application sets up is where the web view keeps its HTTP cache.
+TEST_F(MarletRunTest, TheHttpCacheIsInTheSharedUrlCacheFolder) {
+    const ProcessResult result = run(app("bridge"), {"--until", "^E2E ready"});
+    EXPECT_EQ(result.exitCode, 0);
+    const fs::path caches = dataDir() / "Library" / "Caches";
+    EXPECT_TRUE(fs::is_directory(caches / "nsurlcache" / "WebKitCache"));
+    EXPECT_FALSE(fs::exists(caches / "WebKit" / "WebKitCache"));
+}
+
 // The error page fails to load itself: it is not loaded again and again.
 TEST_F(MarletRunTest, AnErrorPageThatFailsIsTriedOnce) {
     const fs::path appDir = app("error_page");

@@ -150,6 +150,16 @@ TEST_F(AppTest, TerminationEmptiesTheTemporaryFolder) {
     EXPECT_THAT(log.lines(), ::testing::Not(::testing::Contains(::testing::HasSubstr("Failed"))));
 }
 
+TEST_F(AppTest, SetsUpTheSharedUrlCacheAndEmptiesItOnMemoryWarnings) {
+    EXPECT_EQ(sim.urlCache().configuration(), std::nullopt);
+    launch();
+    EXPECT_EQ(sim.urlCache().configuration(),
+              (SimUrlCache::Configuration{8388608, 33554432, "nsurlcache"}));
+    EXPECT_EQ(sim.urlCache().removals(), 0);
+    sim.receiveMemoryWarning();
+    EXPECT_EQ(sim.urlCache().removals(), 1);
+}
+
 TEST_F(AppTest, FrameworkDelegateMakesAPlainController) {
     auto plain = std::make_shared<MLTAppDelegate>(sim.platform());
     ASSERT_TRUE(sim.launch(plain));

@@ -153,6 +153,7 @@ Platform withBundle(const Platform& base, Bundle& bundle) {
         .currentLocale = base.currentLocale,
         .userAgentState = base.userAgentState,
         .urlOpener = base.urlOpener,
+        .urlCache = base.urlCache,
         .gestureRecognizers = base.gestureRecognizers,
         .webViews = base.webViews,
         .alerts = base.alerts,

@@ -21,6 +21,7 @@
 #include "platform/gtk/desktop_main_loop.h"
 #include "platform/gtk/desktop_pasteboard.h"
 #include "platform/gtk/desktop_store_review.h"
+#include "platform/gtk/desktop_url_cache.h"
 #include "platform/gtk/desktop_view_factory.h"
 #include "platform/gtk/desktop_web_view.h"
 #include "platform/gtk/desktop_web_view_factory.h"
@@ -98,6 +99,7 @@ struct DesktopPlatform::Impl {
     std::unique_ptr<UrlOpener> urlOpener;
     DesktopGestureRecognizers gestureRecognizers;
     DesktopWebViewFactory webViews;
+    DesktopUrlCache urlCache;
     DesktopApplication application;
     DesktopViewFactory views;
     DesktopAlertPresenter alerts;
@@ -118,6 +120,7 @@ DesktopPlatform::Impl::Impl(DesktopOptions options_)
       urlOpener(makeUrlOpener(options.launchExternalUrls)),
       webViews(mainLoop, {.data = folders.library / "WebKit",
                           .cache = folders.library / "Caches" / "WebKit"}),
+      urlCache(webViews, folders.library / "Caches"),
       application(notificationCenter),
       views(Rect{0, 0, options.device.width, options.device.height},
             bundleString(bundle, "CFBundleDisplayName",
@@ -147,6 +150,7 @@ DesktopPlatform::Impl::Impl(DesktopOptions options_)
           .currentLocale = locale,
           .userAgentState = userAgentState,
           .urlOpener = *urlOpener,
+          .urlCache = urlCache,
           .gestureRecognizers = gestureRecognizers,
           .webViews = webViews,
           .alerts = alerts,

@@ -20,9 +20,19 @@ WebKitWebContext* DesktopWebViewFactory::contextFor(const std::shared_ptr<WebPro
     if (found != contexts_.end()) {
         return found->second.second;
     }
+    // The HTTP cache has a folder of its own only through a deprecated property; WebKit's other
+    // caches stay under the base folder.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     WebKitWebsiteDataManager* manager =
-        webkit_website_data_manager_new("base-data-directory", folders_.data.c_str(),
-                                        "base-cache-directory", folders_.cache.c_str(), nullptr);
+        diskCacheDirectory_
+            ? webkit_website_data_manager_new("base-data-directory", folders_.data.c_str(),
+                                              "base-cache-directory", folders_.cache.c_str(),
+                                              "disk-cache-directory", diskCacheDirectory_->c_str(),
+                                              nullptr)
+            : webkit_website_data_manager_new("base-data-directory", folders_.data.c_str(),
+                                              "base-cache-directory", folders_.cache.c_str(),
+                                              nullptr);
+    G_GNUC_END_IGNORE_DEPRECATIONS
     webkit_cookie_manager_set_accept_policy(webkit_website_data_manager_get_cookie_manager(manager),
                                             WEBKIT_COOKIE_POLICY_ACCEPT_ALWAYS);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
@@ -42,6 +52,16 @@ std::shared_ptr<WebView> DesktopWebViewFactory::makeWebView(const Rect& frame,
 
 std::shared_ptr<DesktopWebView> DesktopWebViewFactory::last() const {
     return last_.lock();
+}
+
+void DesktopWebViewFactory::removeCachedResponses() {
+    for (auto& [key, entry] : contexts_) {
+        webkit_website_data_manager_clear(
+            webkit_web_context_get_website_data_manager(entry.second),
+            static_cast<WebKitWebsiteDataTypes>(WEBKIT_WEBSITE_DATA_MEMORY_CACHE |
+                                                WEBKIT_WEBSITE_DATA_DISK_CACHE),
+            0, nullptr, nullptr, nullptr);
+    }
 }
 
 }  // namespace marlet

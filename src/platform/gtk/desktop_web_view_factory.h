@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/web_view.h"
@@ -37,11 +38,19 @@ class DesktopWebViewFactory final : public WebViewFactory {
     // The last web view made that still exists, or none.
     std::shared_ptr<DesktopWebView> last() const;
 
+    // Web contexts made from now on keep their HTTP cache in this folder.
+    void setDiskCacheDirectory(std::filesystem::path folder) {
+        diskCacheDirectory_ = std::move(folder);
+    }
+    // Empties the HTTP caches, in memory and on disk, of every web context.
+    void removeCachedResponses();
+
   private:
     WebKitWebContext* contextFor(const std::shared_ptr<WebProcessPool>& pool);
 
     MainLoop& mainLoop_;
     Folders folders_;
+    std::optional<std::filesystem::path> diskCacheDirectory_;
     // Keyed by pool; the pool is kept so that its address is not reused.
     std::map<const WebProcessPool*, std::pair<std::shared_ptr<WebProcessPool>, WebKitWebContext*>>
         contexts_;

@@ -68,6 +68,7 @@ SimPlatform::SimPlatform()
           .currentLocale = locale_,
           .userAgentState = userAgentState_,
           .urlOpener = urlOpener_,
+          .urlCache = urlCache_,
           .gestureRecognizers = gestureRecognizers_,
           .webViews = webViews_,
           .alerts = alerts_,

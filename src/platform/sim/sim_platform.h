@@ -23,6 +23,7 @@
 #include "platform/sim/sim_locale.h"
 #include "platform/sim/sim_pasteboard.h"
 #include "platform/sim/sim_store_review.h"
+#include "platform/sim/sim_url_cache.h"
 #include "platform/sim/sim_url_opener.h"
 #include "platform/sim/sim_view_factory.h"
 #include "platform/sim/sim_web_view.h"
@@ -59,6 +60,7 @@ class SimPlatform {
     SimLegacyWebView& legacyWebView() { return legacyWebView_; }
     SimLocale& locale() { return locale_; }
     SimUrlOpener& urlOpener() { return urlOpener_; }
+    SimUrlCache& urlCache() { return urlCache_; }
     SimGestureRecognizers& gestureRecognizers() { return gestureRecognizers_; }
     UserAgentState& userAgentState() { return userAgentState_; }
     SimWebViewFactory& webViews() { return webViews_; }
@@ -107,6 +109,7 @@ class SimPlatform {
     SimLegacyWebView legacyWebView_;
     SimLocale locale_;
     SimUrlOpener urlOpener_;
+    SimUrlCache urlCache_;
     SimGestureRecognizers gestureRecognizers_;
     UserAgentState userAgentState_;
     SimWebViewFactory webViews_{mainLoop_};
