@@ -20,6 +20,7 @@
 #include "run_options.h"
 #include "shell/main_app_delegate.h"
 #include "shell/view_controller.h"
+#include "webview/local_server_host.h"
 #include "webview/web_view_engine_protocol.h"
 #include "xvfb_server.h"
 
@@ -118,6 +119,20 @@ std::optional<std::string> failureReason(const RunOptions& options, const RunMon
     return reason;
 }
 
+// Why the application's local server could not listen, when it could not: nothing can load.
+std::optional<std::string> localServerFailure(const AppDelegate& delegate,
+                                              const RunOptions& options) {
+    auto controller = delegate.viewController();
+    auto engine = controller ? controller->webViewEngine() : nullptr;
+    const auto* host = dynamic_cast<const LocalServerHost*>(engine.get());
+    const std::optional<std::string> failure = host ? host->localServerFailure() : std::nullopt;
+    if (!failure) {
+        return std::nullopt;
+    }
+    return options.port ? fmt::format("--port {}: the local server {}", *options.port, *failure)
+                        : fmt::format("the local server {}", *failure);
+}
+
 }  // namespace
 
 int runRunCommand(std::span<const std::string_view> args) {
@@ -161,7 +176,9 @@ int runRunCommand(std::span<const std::string_view> args) {
             // A private display is made for the device: the page gets its pixel ratio.
             .deviceScale = options.headless,
             .systemVersion = options.systemVersion,
-            .localServerPort = options.port,
+            .localServer = {.port = options.port.value_or(LocalServerSettings::kDefaultPort),
+                            .portIsExplicit = options.port.has_value(),
+                            .bundleChanges = options.noCache},
             .launchExternalUrls = !options.logExternalUrls,
             .dialogAnswers = options.dialogAnswers,
         });
@@ -190,20 +207,23 @@ int runRunCommand(std::span<const std::string_view> args) {
     }
 
     desktop->launch(delegate);
-    if (openUrl) {
-        mainLoop.post([&desktop, &openUrl] { desktop->openURL(*openUrl); });
-    }
-    desktop->run();
-
-    if (options.screenshot) {
-        desktop->snapshot(*options.screenshot, [&outcome, &desktop](auto error) {
-            outcome.screenshotError = std::move(error);
-            desktop->quit();
-        });
+    // Without its server the application has nothing to show: the run ends at once.
+    std::optional<std::string> reason = localServerFailure(*delegate, options);
+    if (!reason) {
+        if (openUrl) {
+            mainLoop.post([&desktop, &openUrl] { desktop->openURL(*openUrl); });
+        }
         desktop->run();
-    }
 
-    const auto reason = failureReason(options, monitor, outcome);
+        if (options.screenshot) {
+            desktop->snapshot(*options.screenshot, [&outcome, &desktop](auto error) {
+                outcome.screenshotError = std::move(error);
+                desktop->quit();
+            });
+            desktop->run();
+        }
+        reason = failureReason(options, monitor, outcome);
+    }
     // The application goes before the platform it runs on, the display before its server; lines
     // logged meanwhile are still printed but end nothing.
     monitor.setMatchHandler(nullptr);

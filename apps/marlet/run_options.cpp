@@ -15,6 +15,9 @@ const std::string_view kRunUsage =
     "\n"
     "Runs the application in APP_DIR (config.xml, Info.plist, www/) in a window the size of a\n"
     "phone or tablet screen, on WebKitGTK, with its files served from http://localhost:8080.\n"
+    "When another program holds port 8080, a port of the application's own is chosen once and\n"
+    "remembered in its data container, so that its pages keep their origin (and their\n"
+    "storage) from run to run; a line says which port is used and why.\n"
     "The page's log lines (the Console plugin) and the framework's lines are printed on\n"
     "standard output, with \"Page loaded: URL\" for every page that loads. Focusing,\n"
     "leaving, minimising and closing the window are the application's become-active,\n"
@@ -39,8 +42,12 @@ const std::string_view kRunUsage =
     "                         the last answer serves the rest\n"
     "  --open-url URL         after launch, ask the application to open URL (the page's\n"
     "                         handleOpenURL receives it once loaded)\n"
-    "  --port N               port of the loopback server (default 8080; 0 picks a free one)\n"
+    "  --port N               port of the loopback server: N or none, the run ends at once\n"
+    "                         when it is taken (0 picks a free one, not remembered)\n"
     "  --log-external-urls    print URLs handed to other applications instead of opening them\n"
+    "  --no-cache             for a bundle being worked on: the web view asks for its files\n"
+    "                         again at each use (a 304 while unchanged) rather than keeping\n"
+    "                         them for an hour; files of the data container always are\n"
     "  --help                 show this text\n"
     "\n"
     "The exit status is 0 when the run ends normally (the window is closed, --until matched,\n"
@@ -81,6 +88,8 @@ Result<RunOptions> parseRunOptions(std::span<const std::string_view> args) {
             options.headless = true;
         } else if (arg == "--log-external-urls") {
             options.logExternalUrls = true;
+        } else if (arg == "--no-cache") {
+            options.noCache = true;
         } else if (!arg.starts_with("--")) {
             if (appDir) {
                 return Error{fmt::format("unexpected argument '{}'", arg)};

@@ -28,8 +28,11 @@ struct RunOptions {
     std::optional<std::string> until;
     std::deque<DialogAnswer> dialogAnswers;
     std::optional<std::string> openUrl;
-    std::uint16_t port = 8080;
+    // None: 8080, or when another program holds it a port of the application's own.
+    std::optional<std::uint16_t> port;
     bool logExternalUrls = false;
+    // The bundle is being worked on: the web view asks for its files again at each use.
+    bool noCache = false;
     bool help = false;
 };
 

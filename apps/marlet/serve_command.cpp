@@ -91,8 +91,9 @@ int runServeCommand(std::span<const std::string_view> args) {
         return 1;
     }
     for (const auto& root : options.server.roots) {
-        fmt::print("Serving {} at http://localhost:{}{}/\n", root.string(), server.port(),
-                   root.string() == "/" ? "" : root.string());
+        const std::string path = root.path.string();
+        fmt::print("Serving {} at http://localhost:{}{}/\n", path, server.port(),
+                   path == "/" ? "" : path);
     }
     std::fflush(stdout);
 

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <cstdint>
-
+#include "platform/local_server_settings.h"
 #include "platform/sandbox_folders.h"
 
 namespace marlet {
@@ -53,9 +52,8 @@ struct Platform {
     WebViewFactory& webViews;
     // Native alerts over the application's window (the page's JavaScript dialogs).
     AlertPresenter& alerts;
-    // The loopback port of the server that hands the application's files to the web view; 0
-    // lets the system choose a free one.
-    std::uint16_t localServerPort = 8080;
+    // The port and caching of the server that hands the application's files to the web view.
+    LocalServerSettings localServer;
 };
 
 }  // namespace marlet

@@ -7,9 +7,13 @@
 #include "bridge/class_registry.h"
 #include "foundation/log.h"
 #include "foundation/url.h"
+#include "platform/local_server_settings.h"
 #include "platform/url_opener.h"
 #include "shell/configuration_error.h"
 #include "shell/view_controller.h"
+#include "webview/local_server_host.h"
+#include "webview/local_server_url.h"
+#include "webview/web_view_engine_protocol.h"
 
 namespace marlet {
 
@@ -65,8 +69,33 @@ void MLTIntentAndNavigationFilter::parseErrorOccurred(std::uint64_t line, std::u
 }
 
 MLTFilterValue MLTIntentAndNavigationFilter::filterUrl(const Url& url) const {
-    return filterUrlIntentsWhitelist(url, allowIntentsWhitelist_.get(),
-                                     allowNavigationsWhitelist_.get());
+    const MLTFilterValue value =
+        filterUrlIntentsWhitelist(url, allowIntentsWhitelist_.get(), allowNavigationsWhitelist_.get());
+    if (value == MLTFilterValue::FilterLoadInWebView) {
+        return value;
+    }
+    // The application's own pages may be served from another port than the origin its
+    // configuration knows, "http://localhost:8080": entries for that origin stand for the one
+    // its server really listens on. (The engine loads nothing from a localhost port where its
+    // server does not listen.)
+    if (const std::optional<Url> configured = asConfiguredLocalOrigin(url)) {
+        if (filterUrlIntentsWhitelist(*configured, allowIntentsWhitelist_.get(),
+                                      allowNavigationsWhitelist_.get()) ==
+            MLTFilterValue::FilterLoadInWebView) {
+            return MLTFilterValue::FilterLoadInWebView;
+        }
+    }
+    return value;
+}
+
+std::optional<Url> MLTIntentAndNavigationFilter::asConfiguredLocalOrigin(const Url& url) const {
+    const std::shared_ptr<MLTWebViewEngineProtocol> engine = webViewEngine();
+    const auto* host = dynamic_cast<const LocalServerHost*>(engine.get());
+    const std::optional<std::uint16_t> port = host ? host->listeningPort() : std::nullopt;
+    if (!port || *port == LocalServerSettings::kDefaultPort || localhostPort(url) != port) {
+        return std::nullopt;
+    }
+    return onLocalhostPort(url, LocalServerSettings::kDefaultPort);
 }
 
 bool MLTIntentAndNavigationFilter::shouldOverrideLoadWithRequest(const UrlRequest& request,

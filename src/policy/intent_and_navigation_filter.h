@@ -7,12 +7,12 @@
 
 #include "bridge/navigation_hook.h"
 #include "bridge/plugin.h"
+#include "foundation/url.h"
 #include "foundation/xml_reader.h"
 #include "policy/whitelist.h"
 
 namespace marlet {
 
-class Url;
 class UrlOpener;
 
 // What becomes of a URL the page is about to load.
@@ -73,6 +73,10 @@ class MLTIntentAndNavigationFilter : public MLTPlugin,
     }
 
   private:
+    // A URL on the local server's real origin, moved to the origin the configuration knows;
+    // none for every other URL, or when the two are the same.
+    std::optional<Url> asConfiguredLocalOrigin(const Url& url) const;
+
     std::vector<std::string> allowIntents_;
     std::vector<std::string> allowNavigations_;
     std::unique_ptr<MLTWhitelist> allowIntentsWhitelist_;

@@ -13,8 +13,10 @@ namespace marlet {
 namespace {
 
 LoopbackSocket::Opened failure(int fd, const char* step) {
+    const int error = errno;
     LoopbackSocket::Opened opened;
-    opened.error = std::string(step) + ": " + std::strerror(errno);
+    opened.error = std::string(step) + ": " + std::strerror(error);
+    opened.addressMissing = error == EADDRNOTAVAIL || error == EAFNOSUPPORT;
     if (fd >= 0) {
         ::close(fd);
     }

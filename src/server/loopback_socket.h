@@ -21,6 +21,9 @@ class LoopbackSocket {
         int fd = -1;  // -1 on failure
         std::uint16_t port = 0;
         std::string error;
+        // The failure is that this machine has no such address (no IPv6, say): no other
+        // program can hold it either.
+        bool addressMissing = false;
     };
 
     // The socket address of a loopback address and port, for bind or connect.

@@ -7,14 +7,19 @@
 
 #include "foundation/mime_types.h"
 #include "server/byte_range.h"
+#include "server/conditional_request.h"
 #include "server/directory_listing.h"
+#include "server/file_validators.h"
 #include "server/server_log.h"
+#include "server/web_server.h"
 
 namespace marlet {
 namespace {
 
 constexpr const char* kServerName = "Tazel";
 constexpr const char* kHtmlType = "text/html; charset=utf-8";
+// Listings change with every file added or removed.
+constexpr const char* kRevalidate = "no-cache";
 
 std::optional<std::string_view> header(MHD_Connection* connection, const char* name) {
     const char* value = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
@@ -42,16 +47,29 @@ MHD_Response* errorPage(unsigned status) {
     return response;
 }
 
-void addCacheControl(MHD_Response* response) {
-    static const std::string value =
-        fmt::format("max-age={}, public", RequestHandler::kCacheAgeSeconds);
-    add(response, MHD_HTTP_HEADER_CACHE_CONTROL, value);
+std::vector<std::filesystem::path> pathsOf(const std::vector<ServedRoot>& roots) {
+    std::vector<std::filesystem::path> paths;
+    for (const ServedRoot& root : roots) {
+        paths.push_back(root.path);
+    }
+    return paths;
+}
+
+std::vector<std::string> cacheControlOf(const std::vector<ServedRoot>& roots) {
+    std::vector<std::string> values;
+    for (const ServedRoot& root : roots) {
+        values.push_back(root.freshness == Freshness::Shipped
+                             ? fmt::format("max-age={}, public", RequestHandler::kCacheAgeSeconds)
+                             : kRevalidate);
+    }
+    return values;
 }
 
 }  // namespace
 
-RequestHandler::RequestHandler(RootPolicy roots, std::uint16_t port)
-    : roots_(std::move(roots)),
+RequestHandler::RequestHandler(const std::vector<ServedRoot>& roots, std::uint16_t port)
+    : roots_(pathsOf(roots)),
+      cacheControl_(cacheControlOf(roots)),
       hostCheck_(port),
       origin_(fmt::format("http://localhost:{}", port)) {}
 
@@ -88,7 +106,7 @@ unsigned RequestHandler::respond(MHD_Connection* connection, const char* url) co
         return respondWithError(connection, MHD_HTTP_NOT_FOUND);
     }
     if (S_ISREG(info.st_mode)) {
-        return respondWithFile(connection, static_cast<std::uint64_t>(info.st_size), resolution);
+        return respondWithFile(connection, info, resolution);
     }
     if (S_ISDIR(info.st_mode)) {
         return respondWithListing(connection, resolution);
@@ -96,9 +114,33 @@ unsigned RequestHandler::respond(MHD_Connection* connection, const char* url) co
     return respondWithError(connection, MHD_HTTP_NOT_FOUND);
 }
 
-unsigned RequestHandler::respondWithFile(MHD_Connection* connection, std::uint64_t size,
+unsigned RequestHandler::respondWithFile(MHD_Connection* connection, const struct stat& info,
                                          RootPolicy::Resolution& resolution) const {
-    const auto range = ByteRange::select(header(connection, MHD_HTTP_HEADER_RANGE), size);
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    const FileValidators validators = FileValidators::of(info);
+    const ConditionalRequest conditions{
+        .ifNoneMatch = header(connection, MHD_HTTP_HEADER_IF_NONE_MATCH),
+        .ifModifiedSince = header(connection, MHD_HTTP_HEADER_IF_MODIFIED_SINCE),
+        .ifRange = header(connection, MHD_HTTP_HEADER_IF_RANGE),
+    };
+    const std::string& cacheControl = cacheControl_.at(resolution.root);
+    auto addValidators = [&](MHD_Response* response) {
+        add(response, MHD_HTTP_HEADER_ETAG, validators.etag);
+        add(response, MHD_HTTP_HEADER_LAST_MODIFIED, validators.lastModified);
+        add(response, MHD_HTTP_HEADER_CACHE_CONTROL, cacheControl);
+    };
+    if (conditions.notModified(validators)) {
+        auto* response = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
+        if (response == nullptr) {
+            return 0;
+        }
+        addValidators(response);
+        return queue(connection, MHD_HTTP_NOT_MODIFIED, response);
+    }
+    const auto range =
+        conditions.rangeApplies(validators)
+            ? ByteRange::select(header(connection, MHD_HTTP_HEADER_RANGE), size)
+            : ByteRange{.kind = ByteRange::Kind::Whole, .first = 0, .length = size};
     MHD_Response* response = nullptr;
     unsigned status = MHD_HTTP_OK;
     if (range.kind == ByteRange::Kind::Unsatisfiable) {
@@ -120,7 +162,7 @@ unsigned RequestHandler::respondWithFile(MHD_Connection* connection, std::uint64
         }
         add(response, MHD_HTTP_HEADER_CONTENT_TYPE,
             std::string(MimeTypes::system().forPath(resolution.requestPath)));
-        addCacheControl(response);
+        addValidators(response);
     }
     if (range.kind != ByteRange::Kind::Whole) {
         add(response, MHD_HTTP_HEADER_CONTENT_RANGE, range.contentRange(size));
@@ -141,7 +183,7 @@ unsigned RequestHandler::respondWithListing(MHD_Connection* connection,
         return 0;
     }
     add(response, MHD_HTTP_HEADER_CONTENT_TYPE, kHtmlType);
-    addCacheControl(response);
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, kRevalidate);
     return queue(connection, MHD_HTTP_OK, response);
 }
 

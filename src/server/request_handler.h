@@ -1,28 +1,33 @@
 #pragma once
 
 #include <microhttpd.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "server/host_check.h"
 #include "server/root_policy.h"
 
 namespace marlet {
 
-// Answers one request: a file of the served roots (whole or one byte range, sent from its
-// descriptor), a directory listing, or an error page. Safe to use from every server thread.
+struct ServedRoot;
+
+// Answers one request: a file of the served roots (whole, one byte range, or 304 when the
+// client's copy is current; sent from its descriptor, with its validators), a directory
+// listing, or an error page. Safe to use from every server thread.
 class RequestHandler {
   public:
     static constexpr unsigned kCacheAgeSeconds = 3600;
 
-    RequestHandler(RootPolicy roots, std::uint16_t port);
+    RequestHandler(const std::vector<ServedRoot>& roots, std::uint16_t port);
 
     MHD_Result answer(MHD_Connection* connection, const char* url, const char* method) const;
 
   private:
     unsigned respond(MHD_Connection* connection, const char* url) const;
-    unsigned respondWithFile(MHD_Connection* connection, std::uint64_t size,
+    unsigned respondWithFile(MHD_Connection* connection, const struct stat& info,
                              RootPolicy::Resolution& resolution) const;
     unsigned respondWithListing(MHD_Connection* connection,
                                 RootPolicy::Resolution& resolution) const;
@@ -30,6 +35,8 @@ class RequestHandler {
     unsigned queue(MHD_Connection* connection, unsigned status, MHD_Response* response) const;
 
     RootPolicy roots_;
+    // The Cache-Control of each root's files, in the order given.
+    std::vector<std::string> cacheControl_;
     HostCheck hostCheck_;
     std::string origin_;
 };

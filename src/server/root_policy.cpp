@@ -4,6 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -101,7 +102,8 @@ RootPolicy::Outcome failureOutcome(int error) {
 }  // namespace
 
 RootPolicy::RootPolicy(const std::vector<std::filesystem::path>& roots) {
-    for (const auto& root : roots) {
+    for (std::size_t index = 0; index < roots.size(); ++index) {
+        const std::filesystem::path& root = roots[index];
         auto canonical = realPath(root.c_str());
         FileDescriptor directory(
             canonical ? ::open(canonical->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1);
@@ -114,14 +116,22 @@ RootPolicy::RootPolicy(const std::vector<std::filesystem::path>& roots) {
         if (given.size() > 1 && given.back() == '/') {
             given.pop_back();
         }
-        roots_.push_back({std::move(given), std::move(*canonical), std::move(directory)});
+        roots_.push_back({std::move(given), std::move(*canonical), std::move(directory), index});
     }
+    std::stable_sort(roots_.begin(), roots_.end(), [](const Root& a, const Root& b) {
+        return a.canonical.size() > b.canonical.size();
+    });
 }
 
 std::vector<std::string> RootPolicy::roots() const {
-    std::vector<std::string> paths;
+    std::vector<const Root*> given;
     for (const auto& root : roots_) {
-        paths.push_back(root.canonical);
+        given.push_back(&root);
+    }
+    std::ranges::sort(given, {}, &Root::index);
+    std::vector<std::string> paths;
+    for (const Root* root : given) {
+        paths.push_back(root->canonical);
     }
     return paths;
 }
@@ -166,6 +176,7 @@ bool RootPolicy::openBeneathRoot(const std::string& path, Resolution& resolution
         if (fd >= 0) {
             resolution.outcome = Outcome::Served;
             resolution.file = FileDescriptor(static_cast<int>(fd));
+            resolution.root = root.index;
             return true;
         }
         if (errno == ENOENT || errno == ENOTDIR || errno == EACCES || errno == ENAMETOOLONG) {
@@ -189,7 +200,8 @@ void RootPolicy::openByCanonicalPath(const std::string& path, Resolution& resolu
         resolution.outcome = failureOutcome(errno);
         return;
     }
-    if (!contains(*canonical)) {
+    const Root* root = rootOf(*canonical);
+    if (root == nullptr) {
         resolution.outcome = Outcome::NotFound;
         return;
     }
@@ -200,15 +212,16 @@ void RootPolicy::openByCanonicalPath(const std::string& path, Resolution& resolu
     }
     resolution.outcome = Outcome::Served;
     resolution.file = std::move(file);
+    resolution.root = root->index;
 }
 
-bool RootPolicy::contains(std::string_view canonicalPath) const {
+const RootPolicy::Root* RootPolicy::rootOf(std::string_view canonicalPath) const {
     for (const auto& root : roots_) {
         if (below(canonicalPath, root.canonical)) {
-            return true;
+            return &root;
         }
     }
-    return false;
+    return nullptr;
 }
 
 }  // namespace marlet

@@ -21,6 +21,9 @@ class RootPolicy {
         Outcome outcome = Outcome::NotFound;
         std::string requestPath;  // the decoded target, as the client named it
         FileDescriptor file;      // open for reading when Served
+        // When Served, the root that holds the file, by its place in the list given: the
+        // innermost one where roots lie inside each other.
+        std::size_t root = 0;
     };
 
     // Roots that cannot be resolved (missing, unreadable) are left out, with a log line.
@@ -36,12 +39,15 @@ class RootPolicy {
         std::string given;      // as made absolute by the caller, symbolic links kept
         std::string canonical;  // every link resolved
         FileDescriptor directory;
+        std::size_t index = 0;  // its place in the list given
     };
 
     bool openBeneathRoot(const std::string& path, Resolution& resolution) const;
     void openByCanonicalPath(const std::string& path, Resolution& resolution) const;
-    bool contains(std::string_view canonicalPath) const;
+    // The innermost root that holds the path.
+    const Root* rootOf(std::string_view canonicalPath) const;
 
+    // Innermost first: a root inside another is asked before it.
     std::vector<Root> roots_;
 };
 

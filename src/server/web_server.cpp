@@ -10,6 +10,7 @@
 #include <cstring>
 #include <thread>
 
+#include "server/file_descriptor.h"
 #include "server/loopback_socket.h"
 #include "server/request_handler.h"
 #include "server/server_log.h"
@@ -58,6 +59,8 @@ void onLibraryMessage(void* /*context*/, const char* format, va_list arguments) 
 // browsers send (a 4 KiB cookie, some 12 KiB of headers in all); larger heads get 431. The
 // library clears the whole buffer for every request, so a larger one costs time on each.
 constexpr std::size_t kConnectionMemory = 16 * 1024;
+
+constexpr int kFreePortAttempts = 8;
 
 unsigned threadCount(unsigned asked) {
     if (asked > 0) {
@@ -138,6 +141,11 @@ std::uint16_t WebServer::port() const {
     return boundPort_ != 0 ? boundPort_ : options_.port;
 }
 
+std::optional<std::string> WebServer::listenFailure() const {
+    std::lock_guard lock(mutex_);
+    return listenFailure_;
+}
+
 void WebServer::applicationDidEnterBackground() {
     std::lock_guard lock(mutex_);
     background_ = true;
@@ -153,39 +161,70 @@ void WebServer::applicationWillEnterForeground() {
 }
 
 void WebServer::listen() {
-    // Back from the background, listen where the page already expects the server.
-    std::uint16_t port = boundPort_ != 0 ? boundPort_ : options_.port;
-    std::vector<std::pair<LoopbackSocket::Family, int>> sockets;
+    // Back from the background, listen where the page already expects the server, or not at
+    // all: another port would be another origin, with none of the page's storage.
+    std::vector<std::uint16_t> ports{boundPort_};
+    if (boundPort_ == 0) {
+        ports = {options_.port};
+        ports.insert(ports.end(), options_.fallbackPorts.begin(), options_.fallbackPorts.end());
+    }
+    std::vector<std::string> failures;
+    for (std::uint16_t port : ports) {
+        // A free port for one address may be taken on the other: ask again.
+        const int attempts = port == 0 ? kFreePortAttempts : 1;
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            if (listenOn(port, failures)) {
+                // Failures that a later port made good are no cause for a warning.
+                for (const auto& failure : failures) {
+                    ServerLog::write(ServerLogLevel::Info, "Could not listen on {}", failure);
+                }
+                listenFailure_.reset();
+                ServerLog::write(ServerLogLevel::Info, "Listening on http://localhost:{}/",
+                                 boundPort_);
+                return;
+            }
+        }
+    }
+    for (const auto& failure : failures) {
+        ServerLog::write(ServerLogLevel::Warning, "Could not listen on {}", failure);
+    }
+    listenFailure_ = failures.empty() ? std::string("no loopback address") : failures.back();
+}
+
+bool WebServer::listenOn(std::uint16_t port, std::vector<std::string>& failures) {
+    std::vector<std::pair<LoopbackSocket::Family, FileDescriptor>> sockets;
     for (auto family : {LoopbackSocket::Family::IPv4, LoopbackSocket::Family::IPv6}) {
         auto opened = LoopbackSocket::open(family, port);
-        if (opened.fd < 0) {
-            ServerLog::write(ServerLogLevel::Warning, "Could not listen on {} port {} ({})",
-                             LoopbackSocket::address(family), port, opened.error);
+        if (opened.fd < 0 && opened.addressMissing) {
             continue;
+        }
+        if (opened.fd < 0) {
+            failures.push_back(
+                fmt::format("{} port {} ({})", LoopbackSocket::address(family), port, opened.error));
+            return false;
         }
         // A free port chosen for the first address is asked for on the second as well.
         port = opened.port;
-        sockets.emplace_back(family, opened.fd);
+        sockets.emplace_back(family, FileDescriptor(opened.fd));
     }
     if (sockets.empty()) {
-        return;
+        return false;
     }
-    handler_ = std::make_unique<RequestHandler>(RootPolicy(options_.roots), port);
-    for (auto [family, fd] : sockets) {
-        if (MHD_Daemon* daemon =
-                startDaemon(fd, family == LoopbackSocket::Family::IPv6, handler_.get(), options_)) {
-            daemons_.emplace_back(daemon);
-        } else {
-            ServerLog::write(ServerLogLevel::Warning, "Could not start the server on {} port {}",
-                             LoopbackSocket::address(family), port);
+    handler_ = std::make_unique<RequestHandler>(options_.roots, port);
+    for (auto& [family, fd] : sockets) {
+        const bool ipv6 = family == LoopbackSocket::Family::IPv6;
+        MHD_Daemon* daemon = startDaemon(fd.release(), ipv6, handler_.get(), options_);
+        if (daemon == nullptr) {
+            failures.push_back(fmt::format("{} port {} (the server did not start)",
+                                           LoopbackSocket::address(family), port));
+            daemons_.clear();
+            handler_.reset();
+            return false;
         }
-    }
-    if (daemons_.empty()) {
-        handler_.reset();
-        return;
+        daemons_.emplace_back(daemon);
     }
     boundPort_ = port;
-    ServerLog::write(ServerLogLevel::Info, "Listening on http://localhost:{}/", port);
+    return true;
 }
 
 void WebServer::halt() {

@@ -16,4 +16,11 @@ std::string localServerOrigin(std::uint16_t port);
 // file URL or names no file.
 std::optional<Url> localServerURLForFileURL(const Url& fileURL, std::uint16_t port);
 
+// The port of an http URL on localhost: the port written, or 80. None for every other URL.
+std::optional<std::uint16_t> localhostPort(const Url& url);
+
+// An http URL on localhost moved to another port, the rest kept as written; none for every
+// other URL.
+std::optional<Url> onLocalhostPort(const Url& url, std::uint16_t port);
+
 }  // namespace marlet

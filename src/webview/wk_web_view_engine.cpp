@@ -16,6 +16,7 @@
 #include "server/server_log.h"
 #include "server/web_server.h"
 #include "shell/view_controller.h"
+#include "webview/local_server_port_choice.h"
 #include "webview/local_server_url.h"
 #include "webview/wk_process_pool_factory.h"
 #include "webview/wk_weak_script_message_handler.h"
@@ -77,24 +78,63 @@ void MLTWKWebViewEngine::startWebServer() {
     ServerLog::setLevel(ServerLogLevel::Warning);
     const SandboxFolders& folders = platform().folders;
     WebServerOptions options;
-    for (const auto& root : {folders.bundle, folders.dataContainer}) {
-        if (!root.empty()) {
-            options.roots.push_back(root);
-        }
+    // The application writes to its data container while it runs; a shipped bundle does not
+    // change, unless it is being worked on.
+    if (!folders.bundle.empty()) {
+        options.roots.emplace_back(folders.bundle, platform().localServer.bundleChanges
+                                                       ? Freshness::Changing
+                                                       : Freshness::Shipped);
     }
-    options.port = platform().localServerPort;
+    if (!folders.dataContainer.empty()) {
+        options.roots.emplace_back(folders.dataContainer, Freshness::Changing);
+    }
+    portChoice_ = std::make_unique<LocalServerPortChoice>(platform().localServer,
+                                                          platform().standardUserDefaults);
+    options.port = portChoice_->firstPort();
+    options.fallbackPorts = portChoice_->fallbackPorts();
     webServer_ = std::make_unique<WebServer>(std::move(options));
 
     NotificationCenter& center = platform().notificationCenter;
     observers_.push_back(center.addObserver(
         UIApplicationDidEnterBackgroundNotification, nullptr,
         [this](const Notification&) { webServer_->applicationDidEnterBackground(); }));
-    observers_.push_back(center.addObserver(
-        UIApplicationWillEnterForegroundNotification, nullptr,
-        [this](const Notification&) { webServer_->applicationWillEnterForeground(); }));
-    // A server that cannot listen says why in its own log line; pages then fail to load and
-    // show the error page.
+    // A start asked for in the background chooses its port on return to the foreground.
+    observers_.push_back(center.addObserver(UIApplicationWillEnterForegroundNotification,
+                                            nullptr, [this](const Notification&) {
+                                                webServer_->applicationWillEnterForeground();
+                                                if (!portReported_) {
+                                                    reportServerStart();
+                                                }
+                                            }));
     webServer_->start();
+    reportServerStart();
+}
+
+void MLTWKWebViewEngine::reportServerStart() {
+    if (webServer_->isRunning()) {
+        portReported_ = true;
+        Log::line("{}", portChoice_->listening(webServer_->port()));
+    } else if (auto failure = webServer_->listenFailure()) {
+        Log::line("{}", portChoice_->failed(*failure));
+    }
+}
+
+std::optional<std::uint16_t> MLTWKWebViewEngine::listeningPort() const {
+    return webServer_->isRunning() ? std::optional(webServer_->port()) : std::nullopt;
+}
+
+std::optional<std::string> MLTWKWebViewEngine::localServerFailure() const {
+    if (webServer_->isRunning()) {
+        return std::nullopt;
+    }
+    auto failure = webServer_->listenFailure();
+    return failure ? std::optional(fmt::format("could not listen on {}", *failure))
+                   : std::nullopt;
+}
+
+bool MLTWKWebViewEngine::isForeignLocalhost(const Url& url) const {
+    const std::optional<std::uint16_t> port = localhostPort(url);
+    return port && port != listeningPort();
 }
 
 std::shared_ptr<MLTWKWebViewEngine> MLTWKWebViewEngine::self() {
@@ -241,7 +281,13 @@ std::optional<NavigationId> MLTWKWebViewEngine::loadRequest(const UrlRequest& re
     if (!request.url.isFileUrl()) {
         return webView_->loadRequest(request);
     }
-    std::optional<Url> url = localServerURLForFileURL(request.url, webServer_->port());
+    const std::optional<std::uint16_t> port = listeningPort();
+    if (!port) {
+        Log::line("MLTWKWebViewEngine: cannot load '{}': the local server is not listening",
+                  request.url.absoluteString());
+        return std::nullopt;
+    }
+    std::optional<Url> url = localServerURLForFileURL(request.url, *port);
     if (!url) {
         Log::line("MLTWKWebViewEngine: cannot load '{}': it names no file",
                   request.url.absoluteString());
@@ -287,6 +333,15 @@ std::string MLTWKWebViewEngine::localServerOrigin() const {
 }
 
 void MLTWKWebViewEngine::onAppWillEnterForeground() {
+    // The server tried to listen again just before; whoever holds its port now is not to serve
+    // the page.
+    if (!webServer_->isRunning()) {
+        Log::line(
+            "MLTWKWebViewEngine: the local server could not listen again on port {}; the page "
+            "stays as it is until the next return to the foreground",
+            webServer_->port());
+        return;
+    }
     if (shouldReloadWebView()) {
         Log::line("{}", "MLTWKWebViewEngine reloading!");
         webView_->reload();

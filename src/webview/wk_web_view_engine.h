@@ -13,10 +13,12 @@
 #include "platform/web_view.h"
 #include "platform/web_view_configuration.h"
 #include "platform/web_view_delegates.h"
+#include "webview/local_server_host.h"
 #include "webview/web_view_engine_protocol.h"
 
 namespace marlet {
 
+class LocalServerPortChoice;
 class MLTWKWebViewUIDelegate;
 class WebServer;
 
@@ -25,11 +27,14 @@ class WebServer;
 // the page's scripts and message channels. It then handles the page's messages ("marlet"
 // commands for the command queue, "stopScroll"), decides every navigation by asking the
 // plugins, announces page starts and loads, and shows the error page after a failed load.
-// Registered as the engine class "MLTWKWebViewEngine". Main thread only.
+// http://localhost:PORT is the application's own only while its server listens on PORT: the
+// engine loads nothing from localhost otherwise, since another program's page there would
+// reach the bridge. Registered as the engine class "MLTWKWebViewEngine". Main thread only.
 class MLTWKWebViewEngine final : public MLTPlugin,
                                  public MLTWebViewEngineProtocol,
                                  public ScriptMessageHandler,
-                                 public WebViewNavigationDelegate {
+                                 public WebViewNavigationDelegate,
+                                 public LocalServerHost {
   public:
     // None when the device's system is older than 9.0.
     static std::shared_ptr<MLTWKWebViewEngine> initWithFrame(const Platform& platform,
@@ -50,6 +55,10 @@ class MLTWKWebViewEngine final : public MLTPlugin,
     bool canLoadRequest(const UrlRequest& request) const override;
     void updateWithInfo(const Info& info) override;
     std::shared_ptr<View> engineWebView() const override;
+
+    // LocalServerHost.
+    std::optional<std::uint16_t> listeningPort() const override;
+    std::optional<std::string> localServerFailure() const override;
 
     // Configuration.
     // The shared process pool, the media rule of the system version and, given preferences,
@@ -97,11 +106,18 @@ class MLTWKWebViewEngine final : public MLTPlugin,
   private:
     std::shared_ptr<MLTWKWebViewEngine> self();
     void startWebServer();
+    // Logs the port once the server first listens, or why it could not.
+    void reportServerStart();
+    // Whether a navigation to the URL leaves the application's own origin for another
+    // program's server on localhost.
+    bool isForeignLocalhost(const Url& url) const;
     void releaseUserAgentLock();
     void loadErrorPage(const WebError& error);
 
     Rect frame_;
+    std::unique_ptr<LocalServerPortChoice> portChoice_;
     std::unique_ptr<WebServer> webServer_;
+    bool portReported_ = false;
     std::shared_ptr<WebView> webView_;
     std::shared_ptr<MLTWKWebViewUIDelegate> uiDelegate_;
     std::vector<NotificationCenter::Token> observers_;

@@ -137,6 +137,16 @@ void MLTWKWebViewEngine::webViewDecidePolicyForNavigationAction(
     PolicyDecisionHandler decisionHandler) {
     const UrlRequest& request = navigationAction.request;
     const Url& url = request.url;
+    // Before any plugin: an allow-navigation entry for localhost cannot mean another program's
+    // server, and nothing from there may reach the bridge.
+    if (isForeignLocalhost(url)) {
+        Log::line(
+            "MLTWKWebViewEngine: not loading '{}': the application's local server is not "
+            "listening on that port",
+            url.absoluteString());
+        decisionHandler(NavigationActionPolicy::Cancel);
+        return;
+    }
 
     // A plugin may register others while it judges; ask the ones there now.
     std::vector<std::shared_ptr<MLTPlugin>> plugins;

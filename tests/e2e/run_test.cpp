@@ -3,6 +3,7 @@
 // plugin with lines that start with "E2E "; the tests read what the program printed.
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <re2/re2.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,8 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "marlet_process.h"
-#include "support/temp_dir.h"
+#include "marlet_run_fixture.h"
 #include "x_display.h"
 #include "xvfb_server.h"
 
@@ -20,62 +20,6 @@ namespace marlet::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void replaceIn(const fs::path& file, const std::string& from, const std::string& to) {
-    std::string text = readFile(file);
-    const auto at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from << " not in " << file;
-    text.replace(at, from.size(), to);
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-}
-
-class MarletRunTest : public ::testing::Test {
-  protected:
-    // A copy of the fixture application with the shared Info.plist and the page bridge script.
-    fs::path app(const std::string& name) {
-        const fs::path copy = temp_ / "app";
-        fs::copy(fs::path(E2E_APPS) / name, copy, fs::copy_options::recursive);
-        fs::copy_file(fs::path(E2E_APPS) / "Info.plist", copy / "Info.plist");
-        fs::copy_file(MARLET_JS, copy / "www" / "marlet.js");
-        return copy;
-    }
-
-    // Headless, or on the X display given; with a data container of its own and, unless given,
-    // a free port.
-    ProcessResult run(const fs::path& appDir, std::vector<std::string> options,
-                      const std::string& display = "", const LineHandler& onLine = {}) {
-        std::vector<std::string> args{
-            MARLET_PROGRAM, "run", appDir.string(), "--data-dir", dataDir().string(),
-            "--timeout",    "30"};
-        if (display.empty()) {
-            args.emplace_back("--headless");
-        }
-        if (std::find(options.begin(), options.end(), "--port") == options.end()) {
-            options.insert(options.end(), {"--port", "0"});
-        }
-        args.insert(args.end(), options.begin(), options.end());
-        std::vector<std::string> environment;
-        if (!display.empty()) {
-            environment = {"DISPLAY=" + display, "GDK_BACKEND=x11", "WAYLAND_DISPLAY="};
-        }
-        ProcessResult result = runProcess(args, std::chrono::seconds(90), onLine, environment);
-        // Shown with any failure below.
-        RecordProperty("output", result.out + result.err);
-        std::cout << result.out << result.err;
-        return result;
-    }
-
-    fs::path dataDir() const { return temp_ / "data"; }
-
-    TempDir temp_;
-};
 
 std::size_t countOf(const std::string& text, const std::string& part) {
     std::size_t count = 0;
@@ -114,14 +58,16 @@ PngSummary summarisePng(const fs::path& file) {
 
 TEST_F(MarletRunTest, ExampleGameLoadsFromTheLocalServerAndIsDrawn) {
     const fs::path screenshot = temp_ / "game.png";
-    // The game's configuration allows only http://localhost:8080/*: the page loads from there
-    // or not at all. "Game ready" comes after the device information came back over the bridge.
-    const ProcessResult result = run(EXAMPLE_GAME, {"--port", "8080", "--until", "^Game ready$",
-                                                    "--screenshot", screenshot.string()});
+    // The game's configuration allows only http://localhost:8080/*, which stands for the
+    // server's real origin, here on a free port. "Game ready" comes after the device information
+    // came back over the bridge.
+    const ProcessResult result =
+        run(EXAMPLE_GAME, {"--until", "^Game ready$", "--screenshot", screenshot.string()});
     EXPECT_EQ(result.exitCode, 0);
     const std::string startPage =
         (fs::path(EXAMPLE_GAME) / "www" / "index.html").lexically_normal();
-    EXPECT_TRUE(result.printed("Page loaded: http://localhost:8080" + startPage));
+    EXPECT_TRUE(RE2::PartialMatch(result.out, "(?m)^Page loaded: http://localhost:[0-9]+" +
+                                                  RE2::QuoteMeta(startPage) + "$"));
     EXPECT_TRUE(result.printed("Game ready"));
     EXPECT_EQ(result.out.find("Internal navigation rejected"), std::string::npos);
 
@@ -255,14 +201,14 @@ TEST_F(MarletRunTest, TheHttpCacheIsInTheSharedUrlCacheFolder) {
 TEST_F(MarletRunTest, AnErrorPageThatFailsIsTriedOnce) {
     const fs::path appDir = app("error_page");
     replaceIn(appDir / "config.xml", "value=\"error.html\"",
-              "value=\"http://localhost:4/error.html\"");
+              "value=\"http://127.0.0.1:4/error.html\"");
     const ProcessResult result = run(
         appDir,
         {"--until", "^MLTWKWebViewEngine: the error page .* failed to load", "--timeout", "10"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(countOf(result.out, "Failed to load webpage with error: "), 2u);
     EXPECT_TRUE(result.printed(
-        "MLTWKWebViewEngine: the error page 'http://localhost:4/error.html' failed to load"));
+        "MLTWKWebViewEngine: the error page 'http://127.0.0.1:4/error.html' failed to load"));
 }
 
 // Minimising and restoring the window of a page without a title element: the page goes to the

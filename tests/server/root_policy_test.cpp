@@ -1,6 +1,8 @@
 #include "server/root_policy.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +55,32 @@ TEST_F(RootPolicyTest, DecodesTheTargetAndFollowsLinksThatStayInside) {
     EXPECT_EQ(inodeOf(crossing.file.get()), inodeOf(tree.path("data/Documents/save.json")));
     std::filesystem::create_symlink(tree.path("app/www/sub"), tree.path("app/www/absolute"));
     EXPECT_EQ(outcomeOf(tree.path("app/www/absolute")), Outcome::Served);
+}
+
+// Each file is told apart by the root that holds it, the innermost where roots nest, however
+// the request names it.
+TEST(RootPolicy, SaysWhichRootHoldsTheFile) {
+    testing::ServedTree tree;
+    RootPolicy policy({tree.app(), tree.data(), tree.path("app/www/sub")});
+    std::ofstream(tree.path("app/www/sub/inner.txt")) << "inner";
+    const struct {
+        const char* path;
+        std::size_t root;
+    } cases[] = {
+        {"app/www/index.html", 0},
+        {"data/Documents/save.json", 1},
+        {"app/www/docs/save.json", 1},
+        {"app/www/sub/inner.txt", 2},
+    };
+    for (const auto& c : cases) {
+        auto resolution = policy.open(tree.path(c.path));
+        EXPECT_EQ(resolution.outcome, Outcome::Served) << c.path;
+        EXPECT_EQ(resolution.root, c.root) << c.path;
+    }
+    EXPECT_EQ(policy.roots(), (std::vector<std::string>{std::filesystem::canonical(tree.app()),
+                                                        std::filesystem::canonical(tree.data()),
+                                                        std::filesystem::canonical(
+                                                            tree.path("app/www/sub"))}));
 }
 
 TEST(RootPolicy, ARootMayBeNamedThroughALink) {

@@ -1,7 +1,9 @@
 #include "server/web_server.h"
 
 #include <gmock/gmock.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -9,8 +11,10 @@
 #include <list>
 
 #include "served_tree.h"
+#include "server/http_date.h"
 #include "server/loopback_socket.h"
 #include "server/server_log.h"
+#include "support/held_port.h"
 #include "support/http_client.h"
 #include "support/log_capture.h"
 
@@ -18,6 +22,7 @@ namespace marlet {
 namespace {
 
 using ::testing::HasSubstr;
+using testing::HeldPort;
 using testing::HttpResponse;
 using ::testing::Not;
 using testing::RawConnection;
@@ -50,7 +55,9 @@ class WebServerTest : public ::testing::Test {
     }
 
     testing::ServedTree tree;
-    WebServer server{{.roots = {tree.app(), tree.data()}, .port = 0, .threads = 2}};
+    // As the engine serves them: the bundle shipped, the data container changing.
+    WebServer server{
+        {.roots = {tree.app(), {tree.data(), Freshness::Changing}}, .port = 0, .threads = 2}};
 };
 
 TEST_F(WebServerTest, SendsAWholeFileWithItsHeaders) {
@@ -117,12 +124,135 @@ TEST_F(WebServerTest, SendsOneRequestedRangeAndRefusesUnsatisfiableOnes) {
     }
 }
 
+// The web view asks whether its copy is still current: an unchanged file costs a 304 without a
+// body; a resumed download gets the range only while the file is the version it started with.
+TEST_F(WebServerTest, AnswersConditionalRequestsFromTheFilesValidators) {
+    const std::string file = tree.path("app/www/data.bin");
+    const std::string whole = testing::ServedTree::pattern10k();
+    const HttpResponse first = request(file);
+    ASSERT_TRUE(first.header("ETag") && first.header("Last-Modified"));
+    const std::string etag = *first.header("ETag");
+    const std::string modified = *first.header("Last-Modified");
+    // Strong, with the size (10000) in it.
+    EXPECT_THAT(etag, ::testing::MatchesRegex("\"[0-9a-f]+-2710-[0-9a-f]+\""));
+    const std::int64_t seconds = *HttpDate::parse(modified);
+    const std::string before = HttpDate::format(seconds - 1);
+    const std::string after = HttpDate::format(seconds + 3600);
+    const std::string range = "Range: bytes=0-99\r\n";
+
+    const struct {
+        const char* what;
+        std::string headers;
+        int status;
+    } cases[] = {
+        {"tag", "If-None-Match: " + etag, 304},
+        {"tag compared weakly", "If-None-Match: W/" + etag, 304},
+        {"tag in a list", "If-None-Match: \"x\", W/\"y\" ," + etag, 304},
+        {"any tag", "If-None-Match: *", 304},
+        {"other tag", "If-None-Match: \"other\"", 200},
+        {"malformed tag list", "If-None-Match: other, " + etag, 200},
+        {"tag before date", "If-None-Match: \"other\"\r\nIf-Modified-Since: " + after, 200},
+        {"same date", "If-Modified-Since: " + modified, 304},
+        {"later date", "If-Modified-Since: " + after, 304},
+        {"earlier date", "If-Modified-Since: " + before, 200},
+        {"not a date", "If-Modified-Since: yesterday", 200},
+        {"current before the range", range + "If-None-Match: " + etag, 304},
+        {"range of this version", range + "If-Range: " + etag, 206},
+        {"range of another version", range + "If-Range: \"nope\"", 200},
+        {"range by a weak tag", range + "If-Range: W/" + etag, 200},
+        {"range by a date", range + "If-Range: " + modified, 200},
+        {"If-Range without a range", "If-Range: \"nope\"", 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const HttpResponse response = request(file, c.headers + "\r\n");
+        EXPECT_EQ(response.status, c.status);
+        EXPECT_EQ(response.header("ETag"), etag);
+        EXPECT_EQ(response.header("Last-Modified"), modified);
+        EXPECT_EQ(response.header("Cache-Control"), "max-age=3600, public");
+        switch (c.status) {
+            case 304:
+                EXPECT_EQ(response.body, "");
+                EXPECT_FALSE(response.header("Content-Range"));
+                break;
+            case 206:
+                EXPECT_EQ(response.header("Content-Range"), "bytes 0-99/10000");
+                EXPECT_EQ(response.body, whole.substr(0, 100));
+                break;
+            default:
+                EXPECT_FALSE(response.header("Content-Range"));
+                EXPECT_EQ(response.body, whole);
+        }
+    }
+    // HEAD answers the same, without a body.
+    RawConnection connection(server.port());
+    connection.send(testing::getRequest(file, host(), "If-None-Match: " + etag + "\r\n", "HEAD"));
+    EXPECT_EQ(connection.read(true).status, 304);
+}
+
+// A client that revalidates (with both validators, as browsers do) always gets a changed file.
+TEST_F(WebServerTest, AChangedFileIsNeverJudgedUnchanged) {
+    const std::string file = tree.path("data/Documents/level.json");
+    const struct {
+        const char* what;
+        const char* content;
+        timespec modified;
+    } changes[] = {
+        {"grown, a second later", R"({"level":10})", {1'700'000'001, 0}},
+        {"same size within the same second", R"({"level":2})", {1'700'000'000, 200}},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.what);
+        auto write = [&](const char* content, timespec modified) {
+            std::ofstream(file, std::ios::trunc | std::ios::binary) << content;
+            const timespec times[2] = {modified, modified};
+            ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+        };
+        write(R"({"level":1})", {1'700'000'000, 100});
+        const HttpResponse old = request(file);
+        ASSERT_EQ(old.status, 200);
+        write(change.content, change.modified);
+        const HttpResponse fresh = request(file, "If-None-Match: " + *old.header("ETag") +
+                                                     "\r\nIf-Modified-Since: " +
+                                                     *old.header("Last-Modified") + "\r\n");
+        EXPECT_EQ(fresh.status, 200);
+        EXPECT_EQ(fresh.body, change.content);
+        EXPECT_NE(fresh.header("ETag"), old.header("ETag"));
+    }
+}
+
+// The bundle does not change while the application runs; the data container does.
+TEST_F(WebServerTest, KeepsFilesFreshAsLongAsTheirRootAllows) {
+    const struct {
+        const char* path;
+        const char* cacheControl;
+    } cases[] = {
+        {"app/www/index.html", "max-age=3600, public"},
+        {"data/Documents/save.json", "no-cache"},
+        // Through a link in the bundle: the file is the data container's.
+        {"app/www/docs/save.json", "no-cache"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const HttpResponse whole = request(tree.path(c.path));
+        EXPECT_EQ(whole.status, 200);
+        EXPECT_EQ(whole.header("Cache-Control"), c.cacheControl);
+        const HttpResponse current =
+            request(tree.path(c.path), "If-None-Match: " + whole.header("ETag").value_or("") + "\r\n");
+        EXPECT_EQ(current.status, 304);
+        EXPECT_EQ(current.header("Cache-Control"), c.cacheControl);
+    }
+}
+
 TEST_F(WebServerTest, ListsADirectory) {
     for (const char* folder : {"app/www", "app/www/"}) {
         auto response = request(tree.path(folder));
         EXPECT_EQ(response.status, 200) << folder;
         EXPECT_EQ(response.header("Content-Type"), "text/html; charset=utf-8");
-        EXPECT_EQ(response.header("Cache-Control"), "max-age=3600, public");
+        // Its entries come and go: asked for again at each use, and without validators.
+        EXPECT_EQ(response.header("Cache-Control"), "no-cache");
+        EXPECT_FALSE(response.header("ETag"));
+        EXPECT_FALSE(response.header("Last-Modified"));
         EXPECT_THAT(response.body, HasSubstr("href=\"" + tree.path("app/www/index.html") + "\""));
         EXPECT_THAT(response.body, Not(HasSubstr("<b>")));
         expectCommonHeaders(response);
@@ -246,26 +376,66 @@ TEST(WebServer, FollowsTheApplicationsBackgroundState) {
     EXPECT_FALSE(RawConnection(port).connected());
 }
 
-TEST(WebServer, ABusyPortIsLoggedWithAddressPortAndReason) {
-    auto v4 = LoopbackSocket::open(LoopbackSocket::Family::IPv4, 0);
-    ASSERT_GE(v4.fd, 0);
-    auto v6 = LoopbackSocket::open(LoopbackSocket::Family::IPv6, v4.port);
+// localhost may reach either address: a port another program holds on one of them is taken.
+TEST(WebServer, ListensOnlyOnAPortItHasOnEveryLoopbackAddress) {
     testing::ServedTree tree;
-    testing::LogCapture log;
-    {
-        WebServer server({.roots = {tree.app()}, .port = v4.port});
-        EXPECT_EQ(server.start(), v6.fd < 0);
-        EXPECT_TRUE(log.contains("[WARNING] Could not listen on 127.0.0.1 port " +
-                                 std::to_string(v4.port) + " (bind: Address already in use)"));
-        if (v6.fd >= 0) {
-            EXPECT_TRUE(log.contains("[WARNING] Could not listen on ::1 port " +
-                                     std::to_string(v4.port) + " (bind: Address already in use)"));
+    for (auto on : {HeldPort::On::Both, HeldPort::On::IPv4, HeldPort::On::IPv6}) {
+        HeldPort taken(on);
+        ASSERT_TRUE(taken.held());
+        const std::string reason =
+            fmt::format("{} port {} (bind: Address already in use)",
+                        on == HeldPort::On::IPv6 ? "::1" : "127.0.0.1", taken.port());
+        testing::LogCapture log;
+        WebServer server({.roots = {tree.app()}, .port = taken.port()});
+        EXPECT_FALSE(server.start());
+        EXPECT_EQ(server.listenFailure(), reason);
+        EXPECT_TRUE(log.contains("[WARNING] Could not listen on " + reason));
+        // Nothing of it is left listening on the address it could have.
+        for (bool ipv6 : {false, true}) {
+            if (on == HeldPort::On::Both || (on == HeldPort::On::IPv6) == ipv6) {
+                continue;
+            }
+            EXPECT_FALSE(RawConnection(taken.port(), ipv6).connected()) << ipv6;
         }
     }
-    ::close(v4.fd);
-    if (v6.fd >= 0) {
-        ::close(v6.fd);
+}
+
+TEST(WebServer, FallsBackInTurnOnItsFirstStartAndKeepsThePortItGot) {
+    testing::ServedTree tree;
+    HeldPort first;
+    HeldPort second(HeldPort::On::IPv6);
+    testing::LogCapture log;
+    WebServer server(
+        {.roots = {tree.app()}, .port = first.port(), .fallbackPorts = {second.port(), 0}});
+    ASSERT_TRUE(server.start());
+    const auto port = server.port();
+    EXPECT_NE(port, first.port());
+    EXPECT_NE(port, second.port());
+    EXPECT_FALSE(server.listenFailure());
+    // Failures made good are no warnings.
+    EXPECT_FALSE(log.contains("[WARNING]"));
+    for (bool ipv6 : {false, true}) {
+        EXPECT_EQ(testing::exchange(port,
+                                    testing::getRequest(tree.path("app/www/index.html"),
+                                                        "localhost:" + std::to_string(port)),
+                                    false, ipv6)
+                      .status,
+                  200);
     }
+
+    // Back from the background it listens there or nowhere.
+    server.applicationDidEnterBackground();
+    first.release();
+    HeldPort taker(HeldPort::On::Both, port);
+    ASSERT_TRUE(taker.held());
+    server.applicationWillEnterForeground();
+    EXPECT_FALSE(server.isRunning());
+    EXPECT_EQ(server.port(), port);
+    taker.release();
+    server.applicationDidEnterBackground();
+    server.applicationWillEnterForeground();
+    EXPECT_TRUE(server.isRunning());
+    EXPECT_EQ(server.port(), port);
 }
 
 TEST(WebServer, FreesAConnectionThatSendsNothing) {

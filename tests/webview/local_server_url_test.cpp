@@ -37,5 +37,29 @@ TEST(LocalServerURL, OnlyFileURLsThatNameAFileMap) {
     EXPECT_FALSE(localServerURLForFileURL(*Url::parse("file:///a%00b"), 8080));
 }
 
+TEST(LocalServerURL, LocalhostURLsMoveToAnotherPortWithTheRestAsWritten) {
+    const struct {
+        const char* url;
+        const char* moved;  // none: not an http URL on localhost
+    } cases[] = {
+        {"http://localhost:41234/a/b%20c.html?x=1#top", "http://localhost:8080/a/b%20c.html?x=1#top"},
+        {"http://localhost", "http://localhost:8080"},
+        {"http://LocalHost:1?q", "http://LocalHost:8080?q"},
+        {"http://localhost./a", "http://localhost.:8080/a"},
+        {"https://localhost:1/a", nullptr},
+        {"http://127.0.0.1:1/a", nullptr},
+        {"http://localhost.example:1/a", nullptr},
+        {"file:///a", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        auto moved = onLocalhostPort(*Url::parse(c.url), 8080);
+        ASSERT_EQ(moved.has_value(), c.moved != nullptr);
+        if (moved) {
+            EXPECT_EQ(moved->absoluteString(), c.moved);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace marlet

@@ -252,24 +252,78 @@ TEST(WKNavigation, AllowedURLsOfTheSystemsSchemesGoToTheSystem) {
                                          "maps:q=x", "itms-services:?action=x"));
 }
 
+// The server's port is not the configuration's 8080 here: an entry for
+// http://localhost:8080 stands for the server's real origin.
 TEST(WKNavigation, TheNavigationFilterDecidesTheStartPageAndHandsIntentsToTheSystem) {
     const std::string withFilter =
         feature("IntentAndNavigationFilter", true, "MLTIntentAndNavigationFilter") +
         R"(<allow-intent href="tel:*"/>)";
-    for (bool allowLocal : {false, true}) {
-        SCOPED_TRACE(allowLocal ? "with allow-navigation" : "without allow-navigation");
-        WKApp app(withFilter +
-                  (allowLocal ? R"(<allow-navigation href="http://localhost/*"/>)" : ""));
+    const struct {
+        const char* allowNavigation;
+        bool allowed;
+    } cases[] = {
+        {"", false},
+        {R"(<allow-navigation href="http://localhost/*"/>)", true},
+        {R"(<allow-navigation href="http://localhost:8080/*"/>)", true},
+        {R"(<allow-navigation href="http://localhost:8080/elsewhere/*"/>)", false},
+        {R"(<allow-navigation href="http://localhost:8081/*"/>)", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.allowNavigation);
+        WKApp app(withFilter + c.allowNavigation);
         app.start();
         UrlRequest start = app.webView().loadedRequests().at(0);
         start.mainDocumentURL = start.url;
         EXPECT_EQ(app.webView().decidePolicy({start, WebNavigationType::Other}),
-                  allowLocal ? NavigationActionPolicy::Allow : NavigationActionPolicy::Cancel);
+                  c.allowed ? NavigationActionPolicy::Allow : NavigationActionPolicy::Cancel);
 
         EXPECT_EQ(app.webView().decidePolicy(action("tel:123", WebNavigationType::LinkActivated)),
                   NavigationActionPolicy::Cancel);
         EXPECT_THAT(opened(app), ElementsAre("tel:123"));
     }
+}
+
+// Another program's server on localhost would get the bridge: whatever the plugins say.
+TEST(WKNavigation, NothingLoadsFromALocalhostPortWhereItsOwnServerDoesNotListen) {
+    WKApp app(feature("NavigationProbe", true));
+    app.start();
+    auto& probe =
+        dynamic_cast<NavigationProbe&>(*app.controller->getCommandInstance("NavigationProbe"));
+    const std::uint16_t own = *app.engine().listeningPort();
+    const std::uint16_t other = own == 8080 ? 8081 : 8080;
+    const struct {
+        std::string url;
+        NavigationActionPolicy policy;
+    } cases[] = {
+        {fmt::format("http://localhost:{}/index.html", own), NavigationActionPolicy::Allow},
+        {fmt::format("http://LocalHost:{}/x?y#z", own), NavigationActionPolicy::Allow},
+        {fmt::format("http://localhost:{}/index.html", other), NavigationActionPolicy::Cancel},
+        {fmt::format("http://localhost.:{}/", other), NavigationActionPolicy::Cancel},
+        {fmt::format("HTTP://LOCALHOST:{}/", other), NavigationActionPolicy::Cancel},
+        {"http://localhost/", NavigationActionPolicy::Cancel},
+        {fmt::format("https://localhost:{}/", other), NavigationActionPolicy::Allow},
+        {fmt::format("http://localhost.example:{}/", other), NavigationActionPolicy::Allow},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        probe.asked.clear();
+        LogCapture log;
+        EXPECT_EQ(app.webView().decidePolicy(action(c.url, WebNavigationType::LinkActivated)),
+                  c.policy);
+        const bool refused = c.policy == NavigationActionPolicy::Cancel;
+        EXPECT_EQ(probe.asked.empty(), refused);
+        EXPECT_EQ(log.contains("MLTWKWebViewEngine: not loading '" + c.url +
+                               "': the application's local server is not listening on that port"),
+                  refused);
+    }
+
+    // Nor from its own port while its server is away.
+    app.sim.enterBackground();
+    EXPECT_EQ(app.webView().decidePolicy(action(cases[0].url, WebNavigationType::Reload)),
+              NavigationActionPolicy::Cancel);
+    app.sim.enterForeground();
+    EXPECT_EQ(app.webView().decidePolicy(action(cases[0].url, WebNavigationType::Reload)),
+              NavigationActionPolicy::Allow);
 }
 
 TEST(WKPageLoad, AStartResetsThePluginsAndAFinishReleasesTheLockAndAnnouncesThePage) {

@@ -157,7 +157,7 @@ Platform withBundle(const Platform& base, Bundle& bundle) {
         .gestureRecognizers = base.gestureRecognizers,
         .webViews = base.webViews,
         .alerts = base.alerts,
-        .localServerPort = base.localServerPort,
+        .localServer = base.localServer,
     };
 }
 
@@ -234,22 +234,6 @@ TEST(WKWebViewEngine, ItsServerServesTheStartPageOnlyInTheForeground) {
     EXPECT_FALSE(app.engine().webServer().isRunning());
     app.sim.enterForeground();
     EXPECT_EQ(testing::exchange(port, testing::getRequest(target, host)).status, 200);
-}
-
-TEST(WKWebViewEngine, CarriesOnWhenItsPortIsTaken) {
-    WKApp first;
-    first.start();
-    const std::uint16_t taken = first.engine().webServer().port();
-
-    LogCapture log;
-    WKApp second;
-    second.sim.setLocalServerPort(taken);
-    second.start();
-    EXPECT_FALSE(second.engine().webServer().isRunning());
-    EXPECT_THAT(log.lines(), Contains(HasSubstr(fmt::format("port {}", taken))));
-    // The page is still asked for; its load fails and shows the error page if there is one.
-    ASSERT_EQ(second.webView().loadedRequests().size(), 1u);
-    EXPECT_EQ(second.webView().loadedRequests()[0].url.port(), taken);
 }
 
 TEST(WKWebViewEngine, ReloadsOnReturnToTheForegroundOnlyWithoutATitleOrOnABlankPage) {

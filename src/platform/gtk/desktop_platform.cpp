@@ -154,7 +154,7 @@ DesktopPlatform::Impl::Impl(DesktopOptions options_)
           .gestureRecognizers = gestureRecognizers,
           .webViews = webViews,
           .alerts = alerts,
-          .localServerPort = options.localServerPort,
+          .localServer = options.localServer,
       } {
     application.setRootViewController([this]() -> std::shared_ptr<ViewController> {
         auto window = views.keyWindow();

@@ -73,7 +73,7 @@ SimPlatform::SimPlatform()
           .webViews = webViews_,
           .alerts = alerts_,
           // Tests run side by side: each engine's server takes a free port.
-          .localServerPort = 0,
+          .localServer = {.port = 0, .portIsExplicit = true},
       } {}
 
 SimPlatform::~SimPlatform() {

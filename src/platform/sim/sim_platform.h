@@ -65,8 +65,8 @@ class SimPlatform {
     UserAgentState& userAgentState() { return userAgentState_; }
     SimWebViewFactory& webViews() { return webViews_; }
     SimAlertPresenter& alerts() { return alerts_; }
-    // The local server's port for engines made after the call (0, a free port, at first).
-    void setLocalServerPort(std::uint16_t port) { platform_.localServerPort = port; }
+    // What engines made after the call ask of their local server (at first: any free port).
+    void setLocalServer(LocalServerSettings settings) { platform_.localServer = settings; }
 
     // Writes a file into the bundle, making its folders. Call reloadBundle() after changing
     // Info.plist.

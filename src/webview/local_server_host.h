@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace marlet {
+
+// An engine that hands the application's files to its page from a loopback server of its own
+// offers this. The navigation filter reads the page's own origin from it; the host learns from
+// it why nothing could be loaded.
+class LocalServerHost {
+  public:
+    virtual ~LocalServerHost() = default;
+
+    // The port the server listens on; none while it does not listen.
+    virtual std::optional<std::uint16_t> listeningPort() const = 0;
+    // Why the server does not listen, when an attempt failed ("could not listen on 127.0.0.1
+    // port 8080 (bind: Address already in use)").
+    virtual std::optional<std::string> localServerFailure() const = 0;
+};
+
+}  // namespace marlet

@@ -1,0 +1,76 @@
+#include "webview/local_server_port_choice.h"
+
+#include <fmt/format.h>
+
+#include "foundation/user_defaults.h"
+
+namespace marlet {
+namespace {
+
+// A port that the memory holds and that can be listened on; a value edited by hand into
+// something else is ignored.
+std::optional<std::uint16_t> rememberedPort(const UserDefaults& memory) {
+    const std::optional<Value> value =
+        memory.objectForKey(LocalServerPortChoice::kRememberedPortKey);
+    const std::optional<std::int64_t> port = value ? value->int64() : std::nullopt;
+    if (!port || *port < 1 || *port > 65535) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint16_t>(*port);
+}
+
+}  // namespace
+
+LocalServerPortChoice::LocalServerPortChoice(const LocalServerSettings& settings,
+                                             UserDefaults& memory)
+    : settings_(settings), memory_(memory) {
+    if (settings_.portIsExplicit) {
+        candidates_ = {settings_.port};
+        return;
+    }
+    remembered_ = rememberedPort(memory_);
+    if (remembered_ && *remembered_ != settings_.port) {
+        candidates_.push_back(*remembered_);
+    }
+    candidates_.push_back(settings_.port);
+    if (settings_.port != 0) {
+        candidates_.push_back(0);
+    }
+}
+
+std::vector<std::uint16_t> LocalServerPortChoice::fallbackPorts() const {
+    return {candidates_.begin() + 1, candidates_.end()};
+}
+
+std::string LocalServerPortChoice::listening(std::uint16_t port) {
+    if (settings_.portIsExplicit) {
+        return settings_.port == 0
+                   ? fmt::format("Local server on port {}: a free port, as asked", port)
+                   : fmt::format("Local server on port {}: the port asked for", port);
+    }
+    if (remembered_ && port == *remembered_) {
+        return fmt::format(
+            "Local server on port {}: the application's own port, remembered in its data "
+            "container",
+            port);
+    }
+    const std::string ownTaken =
+        remembered_ ? fmt::format("the application's own port {} is taken", *remembered_) : "";
+    if (port == settings_.port) {
+        return ownTaken.empty() ? fmt::format("Local server on port {}: the default port", port)
+                                : fmt::format("Local server on port {}: the default port ({})",
+                                              port, ownTaken);
+    }
+    memory_.setObject(Value(port), kRememberedPortKey);
+    memory_.synchronize();
+    return fmt::format(
+        "Local server on port {}: port {} is taken{}; this port was chosen for the application "
+        "and is remembered in its data container",
+        port, settings_.port, ownTaken.empty() ? "" : ", and " + ownTaken);
+}
+
+std::string LocalServerPortChoice::failed(std::string_view reason) const {
+    return fmt::format("Local server: could not listen on {}; nothing is loaded from it", reason);
+}
+
+}  // namespace marlet

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/local_server_settings.h"
+
+namespace marlet {
+
+class UserDefaults;
+
+// Which port the application's local server listens on. A port the person named is that port
+// or none. Otherwise the application's pages keep one origin from run to run, and with it
+// their local storage, databases and cookies: the port once chosen for the application when
+// the default was taken, remembered in its data container, comes first; then the default
+// port; then a free port, which is then remembered.
+class LocalServerPortChoice {
+  public:
+    // The user-defaults key that holds the port chosen for the application.
+    static constexpr char kRememberedPortKey[] = "MarletLocalServerPort";
+
+    LocalServerPortChoice(const LocalServerSettings& settings, UserDefaults& memory);
+
+    // The port to try first, and those to try in turn when it cannot be had (0: a free one).
+    std::uint16_t firstPort() const { return candidates_.front(); }
+    std::vector<std::uint16_t> fallbackPorts() const;
+
+    // The server listens on `port`: remembers a newly chosen port, and returns the line that
+    // names the port and why it was chosen.
+    std::string listening(std::uint16_t port);
+    // The line that says why no port could be had, from the server's reason.
+    std::string failed(std::string_view reason) const;
+
+  private:
+    LocalServerSettings settings_;
+    UserDefaults& memory_;
+    std::optional<std::uint16_t> remembered_;
+    std::vector<std::uint16_t> candidates_;
+};
+
+}  // namespace marlet

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "marlet_process.h"
+#include "support/temp_dir.h"
+
+namespace marlet::testing {
+
+inline std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline void replaceIn(const std::filesystem::path& file, const std::string& from,
+                      const std::string& to) {
+    std::string text = readFile(file);
+    const auto at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from << " not in " << file;
+    text.replace(at, from.size(), to);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+
+// Runs `marlet run` on copies of the fixture applications (apps/) and on the example game,
+// each with a data container of its own in a temporary folder.
+class MarletRunTest : public ::testing::Test {
+  protected:
+    // A copy of the fixture application with the shared Info.plist and the page bridge script.
+    std::filesystem::path app(const std::string& name, const std::string& copyName = "app") {
+        const std::filesystem::path copy = temp_ / copyName;
+        std::filesystem::copy(std::filesystem::path(E2E_APPS) / name, copy,
+                              std::filesystem::copy_options::recursive);
+        std::filesystem::copy_file(std::filesystem::path(E2E_APPS) / "Info.plist",
+                                   copy / "Info.plist");
+        std::filesystem::copy_file(MARLET_JS, copy / "www" / "marlet.js");
+        return copy;
+    }
+
+    // The arguments of a headless run with the data container given and, unless the options
+    // name one or `freePort` is false, a free port.
+    std::vector<std::string> command(const std::filesystem::path& appDir,
+                                     std::vector<std::string> options,
+                                     const std::filesystem::path& dataDir, bool freePort = true) {
+        std::vector<std::string> args{MARLET_PROGRAM, "run",       appDir.string(),
+                                      "--headless",   "--data-dir", dataDir.string(),
+                                      "--timeout",    "30"};
+        if (freePort && std::find(options.begin(), options.end(), "--port") == options.end()) {
+            options.insert(options.end(), {"--port", "0"});
+        }
+        args.insert(args.end(), options.begin(), options.end());
+        return args;
+    }
+
+    // Headless, or on the X display given; with a data container of its own and, unless given,
+    // a free port.
+    ProcessResult run(const std::filesystem::path& appDir, std::vector<std::string> options,
+                      const std::string& display = "", const LineHandler& onLine = {}) {
+        std::vector<std::string> args = command(appDir, std::move(options), dataDir());
+        std::vector<std::string> environment;
+        if (!display.empty()) {
+            args.erase(std::find(args.begin(), args.end(), "--headless"));
+            environment = {"DISPLAY=" + display, "GDK_BACKEND=x11", "WAYLAND_DISPLAY="};
+        }
+        return runCommand(args, onLine, environment);
+    }
+
+    // Runs the program; what it printed is shown with any failure.
+    ProcessResult runCommand(const std::vector<std::string>& args, const LineHandler& onLine = {},
+                             const std::vector<std::string>& environment = {}) {
+        ProcessResult result = runProcess(args, std::chrono::seconds(90), onLine, environment);
+        RecordProperty("output", result.out + result.err);
+        std::cout << result.out << result.err;
+        return result;
+    }
+
+    std::filesystem::path dataDir() const { return temp_ / "data"; }
+
+    TempDir temp_;
+};
+
+}  // namespace marlet::testing
