@@ -236,6 +236,28 @@ TEST(WKWebViewEngine, ItsServerServesTheStartPageOnlyInTheForeground) {
     EXPECT_EQ(testing::exchange(port, testing::getRequest(target, host)).status, 200);
 }
 
+// The data container changes while the application runs; the bundle only while it is being
+// worked on.
+TEST(WKWebViewEngine, ItsServerLetsTheWebViewKeepOnlyBundleFilesOfAShippedBundle) {
+    for (bool bundleChanges : {false, true}) {
+        SCOPED_TRACE(bundleChanges ? "bundle being worked on" : "shipped bundle");
+        WKApp app;
+        app.sim.setLocalServer({.port = 0, .portIsExplicit = true, .bundleChanges = bundleChanges});
+        app.start();
+        const std::filesystem::path saved = app.sim.folders().documents / "save.json";
+        std::ofstream(saved) << "{}";
+        const std::uint16_t port = *app.engine().listeningPort();
+        auto cacheControl = [&](const std::filesystem::path& file) {
+            return testing::exchange(port, testing::getRequest(Url::percentEncodePath(file.string()),
+                                                               fmt::format("localhost:{}", port)))
+                .header("Cache-Control");
+        };
+        EXPECT_EQ(cacheControl(app.sim.folders().bundle / "www" / "index.html"),
+                  bundleChanges ? "no-cache" : "max-age=3600, public");
+        EXPECT_EQ(cacheControl(saved), "no-cache");
+    }
+}
+
 TEST(WKWebViewEngine, ReloadsOnReturnToTheForegroundOnlyWithoutATitleOrOnABlankPage) {
     const struct {
         const char* what;
