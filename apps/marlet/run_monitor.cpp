@@ -10,8 +10,7 @@ namespace {
 
 // The fixed texts of the lines the monitor looks for.
 constexpr std::string_view kLoadFailurePrefix = "Failed to load webpage with error: ";
-constexpr std::string_view kServerProblems[] = {"Could not listen on",
-                                                "Could not start the server"};
+constexpr std::string_view kServerProblem = "Could not listen on";
 
 }  // namespace
 
@@ -40,10 +39,8 @@ void RunMonitor::line(std::string_view text) {
         if (auto at = text.find(kLoadFailurePrefix); at != std::string_view::npos) {
             loadFailure_ = std::string(text.substr(at + kLoadFailurePrefix.size()));
         }
-        for (std::string_view problem : kServerProblems) {
-            if (text.find(problem) != std::string_view::npos) {
-                serverProblem_ = std::string(text);
-            }
+        if (text.find(kServerProblem) != std::string_view::npos) {
+            serverProblem_ = std::string(text);
         }
         if (until_ && !matched_ && re2::RE2::PartialMatch(text, *until_)) {
             matched_ = true;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Serves the same files with `marlet serve` and with nginx (2 workers, sendfile on, access log
 # off, both on loopback) and loads each with wrk in turn, printing requests/s for a 4 KiB file,
-# MB/s for a 1 MiB file and the ratio of marlet to nginx. Then checks marlet's resident memory
-# before and after a long run with many connections.
+# MB/s for a 1 MiB file, requests/s over 500 files of 20 KiB fetched whole and revalidated
+# (If-None-Match with each file's current ETag: 304 without a body), and the ratio of marlet to
+# nginx. Then checks marlet's resident memory before and after a long run with many connections.
 #
 # The machine may be shared: each measure is taken ROUNDS times, the servers taking turns, and
 # the best of each is kept; the servers' CPU time per request (all their processes and threads,
@@ -48,6 +49,11 @@ chmod 755 "$work" "$work/www"
 head -c 4096 /dev/urandom > "$work/www/small.bin"
 head -c 1048576 /dev/urandom > "$work/www/large.bin"
 chmod 644 "$work/www/"*
+assets=500
+mkdir -p "$work/www/assets"
+chmod 755 "$work/www/assets"
+for i in $(seq "$assets"); do head -c 20480 /dev/urandom > "$work/www/assets/$i.bin"; done
+chmod 644 "$work/www/assets/"*
 
 cat > "$work/nginx/nginx.conf" << CONF
 worker_processes 2;
@@ -103,6 +109,34 @@ requests_per_second() {
 
 url() { echo "http://127.0.0.1:$1$work/www/$2"; }
 
+# A wrk script that asks for the 500 assets in turn (PORT MODE): whole, or with the ETag each
+# server gave the file, checked here to be answered with 304.
+asset_script() {
+    local port=$1 mode=$2 script="$work/assets-$1-$2.lua" i etag
+    echo "local paths, tags = {}, {}" > "$script"
+    for i in $(seq "$assets"); do
+        local path="$work/www/assets/$i.bin"
+        echo "paths[$i] = '$path'" >> "$script"
+        if [ "$mode" = revalidated ]; then
+            etag=$(curl -sfI "http://127.0.0.1:$port$path" | tr -d '\r' | awk -F': ' 'tolower($1) == "etag" { print $2 }')
+            [ -n "$etag" ] || { echo "no ETag from port $port for $path" >&2; exit 1; }
+            [ "$(curl -s -o /dev/null -w '%{http_code}' -H "If-None-Match: $etag" \
+                "http://127.0.0.1:$port$path")" = 304 ] || { echo "no 304 from port $port" >&2; exit 1; }
+            echo "tags[$i] = '$etag'" >> "$script"
+        fi
+    done
+    cat >> "$script" << 'LUA'
+local i = 0
+request = function()
+    i = i % #paths + 1
+    local headers = {}
+    if tags[i] then headers["If-None-Match"] = tags[i] end
+    return wrk.format("GET", paths[i], headers)
+end
+LUA
+    echo "$script"
+}
+
 # Short warm-up so that both servers have their files in the page cache.
 for port in "$marlet_port" "$nginx_port"; do
     requests_per_second "$(url "$port" small.bin)" "$connections" 2s > /dev/null
@@ -117,11 +151,12 @@ cpu_ticks() {
     echo "$total"
 }
 
-# Prints "REQUESTS_PER_SECOND CPU_MICROSECONDS_PER_REQUEST" for one run against one server.
+# Prints "REQUESTS_PER_SECOND CPU_MICROSECONDS_PER_REQUEST" for one run against one server
+# (URL PIDS...); with WRK_SCRIPT set, that script chooses the requests.
 measure() {
     local url=$1 pids=("${@:2}") before after out
     before=$(cpu_ticks "${pids[@]}")
-    out=$(wrk -t"$threads" -c"$connections" -d"$duration" "$url")
+    out=$(wrk -t"$threads" -c"$connections" -d"$duration" ${WRK_SCRIPT:+-s "$WRK_SCRIPT"} "$url")
     after=$(cpu_ticks "${pids[@]}")
     if grep -q 'Non-2xx' <<< "$out"; then
         echo "error answers from $url:" >&2
@@ -144,10 +179,21 @@ record() {
 }
 
 nginx_pids=("$nginx_pid" $(pgrep -P "$nginx_pid"))
+declare -A scripts
+for mode in whole revalidated; do
+    scripts[marlet_$mode]=$(asset_script "$marlet_port" "$mode")
+    scripts[nginx_$mode]=$(asset_script "$nginx_port" "$mode")
+done
 for _ in $(seq "$rounds"); do
     for file in small large; do
         record "marlet_$file" "$(measure "$(url "$marlet_port" "$file.bin")" "$marlet_pid")"
         record "nginx_$file" "$(measure "$(url "$nginx_port" "$file.bin")" "${nginx_pids[@]}")"
+    done
+    for mode in whole revalidated; do
+        record "marlet_$mode" "$(WRK_SCRIPT=${scripts[marlet_$mode]} measure \
+            "http://127.0.0.1:$marlet_port/" "$marlet_pid")"
+        record "nginx_$mode" "$(WRK_SCRIPT=${scripts[nginx_$mode]} measure \
+            "http://127.0.0.1:$nginx_port/" "${nginx_pids[@]}")"
     done
 done
 
@@ -155,7 +201,11 @@ echo
 echo "wrk -t$threads -c$connections -d$duration, best of $rounds rounds, $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 awk -v ms="${rate[marlet_small]}" -v ns="${rate[nginx_small]}" -v ml="${rate[marlet_large]}" \
     -v nl="${rate[nginx_large]}" -v cms="${cpu[marlet_small]}" -v cns="${cpu[nginx_small]}" \
-    -v cml="${cpu[marlet_large]}" -v cnl="${cpu[nginx_large]}" '
+    -v cml="${cpu[marlet_large]}" -v cnl="${cpu[nginx_large]}" \
+    -v mw="${rate[marlet_whole]}" -v nw="${rate[nginx_whole]}" -v cmw="${cpu[marlet_whole]}" \
+    -v cnw="${cpu[nginx_whole]}" -v mr="${rate[marlet_revalidated]}" \
+    -v nr="${rate[nginx_revalidated]}" -v cmr="${cpu[marlet_revalidated]}" \
+    -v cnr="${cpu[nginx_revalidated]}" '
 BEGIN {
     mib = 1048576 / 1e6
     printf "| %-18s | %10s | %10s | %6s | %16s | %15s |\n", "file", "marlet", "nginx", "ratio",
@@ -166,6 +216,10 @@ BEGIN {
            "4 KiB, requests/s", ms, ns, ms / ns, cms, cns
     printf "| %-18s | %10.0f | %10.0f | %5.2fx | %13.1f us | %12.1f us |\n",
            "1 MiB, MB/s", ml * mib, nl * mib, ml / nl, cml, cnl
+    printf "| %-18s | %10.0f | %10.0f | %5.2fx | %13.1f us | %12.1f us |\n",
+           "500x20 KiB, req/s", mw, nw, mw / nw, cmw, cnw
+    printf "| %-18s | %10.0f | %10.0f | %5.2fx | %13.1f us | %12.1f us |\n",
+           "  same, 304s, req/s", mr, nr, mr / nr, cmr, cnr
 }'
 
 rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }

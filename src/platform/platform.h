@@ -53,7 +53,7 @@ struct Platform {
     // Native alerts over the application's window (the page's JavaScript dialogs).
     AlertPresenter& alerts;
     // The port and caching of the server that hands the application's files to the web view.
-    LocalServerSettings localServer;
+    LocalServerSettings localServer{};
 };
 
 }  // namespace marlet

@@ -69,8 +69,8 @@ void MLTIntentAndNavigationFilter::parseErrorOccurred(std::uint64_t line, std::u
 }
 
 MLTFilterValue MLTIntentAndNavigationFilter::filterUrl(const Url& url) const {
-    const MLTFilterValue value =
-        filterUrlIntentsWhitelist(url, allowIntentsWhitelist_.get(), allowNavigationsWhitelist_.get());
+    const MLTFilterValue value = filterUrlIntentsWhitelist(url, allowIntentsWhitelist_.get(),
+                                                           allowNavigationsWhitelist_.get());
     if (value == MLTFilterValue::FilterLoadInWebView) {
         return value;
     }

@@ -137,10 +137,9 @@ unsigned RequestHandler::respondWithFile(MHD_Connection* connection, const struc
         addValidators(response);
         return queue(connection, MHD_HTTP_NOT_MODIFIED, response);
     }
-    const auto range =
-        conditions.rangeApplies(validators)
-            ? ByteRange::select(header(connection, MHD_HTTP_HEADER_RANGE), size)
-            : ByteRange{.kind = ByteRange::Kind::Whole, .first = 0, .length = size};
+    const auto range = conditions.rangeApplies(validators)
+                           ? ByteRange::select(header(connection, MHD_HTTP_HEADER_RANGE), size)
+                           : ByteRange{.kind = ByteRange::Kind::Whole, .first = 0, .length = size};
     MHD_Response* response = nullptr;
     unsigned status = MHD_HTTP_OK;
     if (range.kind == ByteRange::Kind::Unsatisfiable) {

@@ -199,8 +199,8 @@ bool WebServer::listenOn(std::uint16_t port, std::vector<std::string>& failures)
             continue;
         }
         if (opened.fd < 0) {
-            failures.push_back(
-                fmt::format("{} port {} ({})", LoopbackSocket::address(family), port, opened.error));
+            failures.push_back(fmt::format("{} port {} ({})", LoopbackSocket::address(family), port,
+                                           opened.error));
             return false;
         }
         // A free port chosen for the first address is asked for on the second as well.

@@ -37,7 +37,7 @@ struct WebServerOptions {
     std::uint16_t port = 8080;  // 0 picks a free port
     // Tried in turn when `port` cannot be had, on the first start only (0: a free port).
     std::vector<std::uint16_t> fallbackPorts{};
-    unsigned threads = 0;       // per address; 0 means one per core
+    unsigned threads = 0;  // per address; 0 means one per core
     std::chrono::seconds idleTimeout{30};
 };
 

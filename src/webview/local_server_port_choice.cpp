@@ -57,9 +57,9 @@ std::string LocalServerPortChoice::listening(std::uint16_t port) {
     const std::string ownTaken =
         remembered_ ? fmt::format("the application's own port {} is taken", *remembered_) : "";
     if (port == settings_.port) {
-        return ownTaken.empty() ? fmt::format("Local server on port {}: the default port", port)
-                                : fmt::format("Local server on port {}: the default port ({})",
-                                              port, ownTaken);
+        return ownTaken.empty()
+                   ? fmt::format("Local server on port {}: the default port", port)
+                   : fmt::format("Local server on port {}: the default port ({})", port, ownTaken);
     }
     memory_.setObject(Value(port), kRememberedPortKey);
     memory_.synchronize();

@@ -99,8 +99,8 @@ void MLTWKWebViewEngine::startWebServer() {
         UIApplicationDidEnterBackgroundNotification, nullptr,
         [this](const Notification&) { webServer_->applicationDidEnterBackground(); }));
     // A start asked for in the background chooses its port on return to the foreground.
-    observers_.push_back(center.addObserver(UIApplicationWillEnterForegroundNotification,
-                                            nullptr, [this](const Notification&) {
+    observers_.push_back(center.addObserver(UIApplicationWillEnterForegroundNotification, nullptr,
+                                            [this](const Notification&) {
                                                 webServer_->applicationWillEnterForeground();
                                                 if (!portReported_) {
                                                     reportServerStart();
@@ -128,8 +128,7 @@ std::optional<std::string> MLTWKWebViewEngine::localServerFailure() const {
         return std::nullopt;
     }
     auto failure = webServer_->listenFailure();
-    return failure ? std::optional(fmt::format("could not listen on {}", *failure))
-                   : std::nullopt;
+    return failure ? std::optional(fmt::format("could not listen on {}", *failure)) : std::nullopt;
 }
 
 bool MLTWKWebViewEngine::isForeignLocalhost(const Url& url) const {

@@ -36,8 +36,7 @@ std::optional<int> loadedPort(const ProcessResult& result) {
 class DefaultPortRunTest : public MarletRunTest {
   protected:
     // Without --port: the default port, or the application's own.
-    std::vector<std::string> onDefaultPort(const fs::path& appDir,
-                                           std::vector<std::string> options,
+    std::vector<std::string> onDefaultPort(const fs::path& appDir, std::vector<std::string> options,
                                            const fs::path& dataDir) {
         return command(appDir, std::move(options), dataDir, false);
     }
@@ -134,10 +133,10 @@ TEST_F(DefaultPortRunTest, TwoApplicationsSideBySideEachLoadTheirOwnPages) {
     replaceIn(second / "www" / "index.html", "'fixture'", "'B'");
     // Without --until each stays open to the end of its time, so the two run at once.
     auto runFor = [this](const fs::path& appDir, const std::string& data) {
-        return std::async(std::launch::async, [args = onDefaultPort(appDir, {"--timeout", "10"},
-                                                                     temp_ / data)] {
-            return runProcess(args);
-        });
+        return std::async(std::launch::async,
+                          [args = onDefaultPort(appDir, {"--timeout", "10"}, temp_ / data)] {
+                              return runProcess(args);
+                          });
     };
     auto runningA = runFor(first, "data-a");
     auto runningB = runFor(second, "data-b");

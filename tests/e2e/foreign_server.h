@@ -93,7 +93,8 @@ class ForeignServer {
                 ++requests_;
                 pollfd readable{client, POLLIN, 0};
                 char request[4096];
-                if (::poll(&readable, 1, 1000) > 0 && ::recv(client, request, sizeof request, 0) > 0) {
+                if (::poll(&readable, 1, 1000) > 0 &&
+                    ::recv(client, request, sizeof request, 0) > 0) {
                     ::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
                 }
                 ::close(client);

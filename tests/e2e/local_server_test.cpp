@@ -66,13 +66,13 @@ TEST_P(ChangedFileTest, IsFetchedAnew) {
     EXPECT_TRUE(result.printed(R"(E2E level changed {"level":2})"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Roots, ChangedFileTest,
-    ::testing::Values(ChangedFileCase{"dataContainer", "data/Documents", {}},
-                      ChangedFileCase{"bundleBeingWorkedOn", "app/www", {"--no-cache"}}),
-    [](const ::testing::TestParamInfo<ChangedFileCase>& entry) {
-        return std::string(entry.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Roots, ChangedFileTest,
+                         ::testing::Values(ChangedFileCase{"dataContainer", "data/Documents", {}},
+                                           ChangedFileCase{
+                                               "bundleBeingWorkedOn", "app/www", {"--no-cache"}}),
+                         [](const ::testing::TestParamInfo<ChangedFileCase>& entry) {
+                             return std::string(entry.param.name);
+                         });
 
 }  // namespace
 }  // namespace marlet::testing

@@ -51,7 +51,7 @@ class MarletRunTest : public ::testing::Test {
     std::vector<std::string> command(const std::filesystem::path& appDir,
                                      std::vector<std::string> options,
                                      const std::filesystem::path& dataDir, bool freePort = true) {
-        std::vector<std::string> args{MARLET_PROGRAM, "run",       appDir.string(),
+        std::vector<std::string> args{MARLET_PROGRAM, "run",        appDir.string(),
                                       "--headless",   "--data-dir", dataDir.string(),
                                       "--timeout",    "30"};
         if (freePort && std::find(options.begin(), options.end(), "--port") == options.end()) {

@@ -66,8 +66,8 @@ TEST_F(MarletRunTest, ExampleGameLoadsFromTheLocalServerAndIsDrawn) {
     EXPECT_EQ(result.exitCode, 0);
     const std::string startPage =
         (fs::path(EXAMPLE_GAME) / "www" / "index.html").lexically_normal();
-    EXPECT_TRUE(RE2::PartialMatch(result.out, "(?m)^Page loaded: http://localhost:[0-9]+" +
-                                                  RE2::QuoteMeta(startPage) + "$"));
+    EXPECT_TRUE(RE2::PartialMatch(
+        result.out, "(?m)^Page loaded: http://localhost:[0-9]+" + RE2::QuoteMeta(startPage) + "$"));
     EXPECT_TRUE(result.printed("Game ready"));
     EXPECT_EQ(result.out.find("Internal navigation rejected"), std::string::npos);
 

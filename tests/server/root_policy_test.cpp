@@ -1,10 +1,10 @@
 #include "server/root_policy.h"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <fstream>
 
 #include "served_tree.h"
 #include "support/log_capture.h"
@@ -77,10 +77,10 @@ TEST(RootPolicy, SaysWhichRootHoldsTheFile) {
         EXPECT_EQ(resolution.outcome, Outcome::Served) << c.path;
         EXPECT_EQ(resolution.root, c.root) << c.path;
     }
-    EXPECT_EQ(policy.roots(), (std::vector<std::string>{std::filesystem::canonical(tree.app()),
-                                                        std::filesystem::canonical(tree.data()),
-                                                        std::filesystem::canonical(
-                                                            tree.path("app/www/sub"))}));
+    EXPECT_EQ(policy.roots(),
+              (std::vector<std::string>{std::filesystem::canonical(tree.app()),
+                                        std::filesystem::canonical(tree.data()),
+                                        std::filesystem::canonical(tree.path("app/www/sub"))}));
 }
 
 TEST(RootPolicy, ARootMayBeNamedThroughALink) {

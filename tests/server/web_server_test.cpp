@@ -1,7 +1,7 @@
 #include "server/web_server.h"
 
-#include <gmock/gmock.h>
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -212,9 +212,9 @@ TEST_F(WebServerTest, AChangedFileIsNeverJudgedUnchanged) {
         const HttpResponse old = request(file);
         ASSERT_EQ(old.status, 200);
         write(change.content, change.modified);
-        const HttpResponse fresh = request(file, "If-None-Match: " + *old.header("ETag") +
-                                                     "\r\nIf-Modified-Since: " +
-                                                     *old.header("Last-Modified") + "\r\n");
+        const HttpResponse fresh =
+            request(file, "If-None-Match: " + *old.header("ETag") +
+                              "\r\nIf-Modified-Since: " + *old.header("Last-Modified") + "\r\n");
         EXPECT_EQ(fresh.status, 200);
         EXPECT_EQ(fresh.body, change.content);
         EXPECT_NE(fresh.header("ETag"), old.header("ETag"));
@@ -237,8 +237,8 @@ TEST_F(WebServerTest, KeepsFilesFreshAsLongAsTheirRootAllows) {
         const HttpResponse whole = request(tree.path(c.path));
         EXPECT_EQ(whole.status, 200);
         EXPECT_EQ(whole.header("Cache-Control"), c.cacheControl);
-        const HttpResponse current =
-            request(tree.path(c.path), "If-None-Match: " + whole.header("ETag").value_or("") + "\r\n");
+        const HttpResponse current = request(
+            tree.path(c.path), "If-None-Match: " + whole.header("ETag").value_or("") + "\r\n");
         EXPECT_EQ(current.status, 304);
         EXPECT_EQ(current.header("Cache-Control"), c.cacheControl);
     }

@@ -16,10 +16,10 @@ namespace marlet {
 namespace {
 
 using ::testing::HasSubstr;
-using ::testing::IsEmpty;
-using ::testing::Optional;
 using testing::HeldPort;
+using ::testing::IsEmpty;
 using testing::LogCapture;
+using ::testing::Optional;
 using testing::WKApp;
 
 constexpr const char* kKey = LocalServerPortChoice::kRememberedPortKey;
@@ -153,8 +153,8 @@ TEST(LocalServerPort, AnExplicitPortThatIsFreeIsUsedAndNotRemembered) {
     app.start();
     EXPECT_EQ(app.engine().listeningPort(), port.port());
     EXPECT_FALSE(app.engine().localServerFailure());
-    EXPECT_TRUE(log.contains(
-        fmt::format("Local server on port {}: the port asked for", port.port())));
+    EXPECT_TRUE(
+        log.contains(fmt::format("Local server on port {}: the port asked for", port.port())));
     EXPECT_FALSE(remembered(app));
 }
 

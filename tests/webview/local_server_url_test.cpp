@@ -42,7 +42,8 @@ TEST(LocalServerURL, LocalhostURLsMoveToAnotherPortWithTheRestAsWritten) {
         const char* url;
         const char* moved;  // none: not an http URL on localhost
     } cases[] = {
-        {"http://localhost:41234/a/b%20c.html?x=1#top", "http://localhost:8080/a/b%20c.html?x=1#top"},
+        {"http://localhost:41234/a/b%20c.html?x=1#top",
+         "http://localhost:8080/a/b%20c.html?x=1#top"},
         {"http://localhost", "http://localhost:8080"},
         {"http://LocalHost:1?q", "http://LocalHost:8080?q"},
         {"http://localhost./a", "http://localhost.:8080/a"},

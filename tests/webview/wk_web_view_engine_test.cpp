@@ -248,8 +248,9 @@ TEST(WKWebViewEngine, ItsServerLetsTheWebViewKeepOnlyBundleFilesOfAShippedBundle
         std::ofstream(saved) << "{}";
         const std::uint16_t port = *app.engine().listeningPort();
         auto cacheControl = [&](const std::filesystem::path& file) {
-            return testing::exchange(port, testing::getRequest(Url::percentEncodePath(file.string()),
-                                                               fmt::format("localhost:{}", port)))
+            return testing::exchange(port,
+                                     testing::getRequest(Url::percentEncodePath(file.string()),
+                                                         fmt::format("localhost:{}", port)))
                 .header("Cache-Control");
         };
         EXPECT_EQ(cacheControl(app.sim.folders().bundle / "www" / "index.html"),

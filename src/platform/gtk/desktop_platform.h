@@ -30,7 +30,7 @@ struct DesktopOptions {
     // it fits a person's screen.
     bool deviceScale = false;
     std::string systemVersion;
-    LocalServerSettings localServer;
+    LocalServerSettings localServer{};
     // False: URLs handed to other applications are logged, not opened.
     bool launchExternalUrls = true;
     // Answers to the page's dialogs, given in advance; none: dialogs are shown to the user.
