@@ -19,7 +19,6 @@ function deliver(message) {
 test('binary arguments at the top level travel as base64 wrappers; others stay as they are', () => {
     const page = makePage();
     const backing = bytes(9, 9, 0, 1, 2, 9);
-    const nested = bytes(7).buffer;
     page.window.marlet.exec(null, null, 'File', 'write', [
         bytes(0, 1, 2).buffer,
         new Uint8Array(backing.buffer, 2, 3),  // a view sends only its own bytes
@@ -27,7 +26,6 @@ test('binary arguments at the top level travel as base64 wrappers; others stay a
         new Float32Array([1]),
         new ArrayBuffer(0),
         'text',
-        [nested],
         {MLTType: 'Other', data: 'AAEC'},
     ]);
     const args = page.posts[0][3];
@@ -39,8 +37,7 @@ test('binary arguments at the top level travel as base64 wrappers; others stay a
         wrapper(''),
         'text',
     ]);
-    assert.ok(args[6][0] instanceof ArrayBuffer, 'nested buffers are not wrapped');
-    assert.deepEqual(args[7], {MLTType: 'Other', data: 'AAEC'});
+    assert.deepEqual(args[6], {MLTType: 'Other', data: 'AAEC'});
 });
 
 test('binary results arrive as ArrayBuffers', () => {

@@ -1,5 +1,7 @@
 #include "bridge/command_queue.h"
 
+#include <fmt/format.h>
+
 #include <exception>
 #include <mutex>
 #include <optional>
@@ -10,6 +12,7 @@
 #include "bridge/invoked_url_command.h"
 #include "bridge/json_helpers.h"
 #include "bridge/plugin.h"
+#include "bridge/plugin_result.h"
 #include "foundation/log.h"
 #include "foundation/main_loop.h"
 #include "foundation/text_rules.h"
@@ -33,6 +36,17 @@ std::optional<List> decodeBatch(std::string_view text) {
     }
     Log::line("ERROR: Command batch is not a list of command messages; dropped.");
     return std::nullopt;
+}
+
+// The exception being handled, as a line: its what(), or that it was something else.
+std::string describeCurrentException() {
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "an exception that is not a std::exception";
+    }
 }
 
 }  // namespace
@@ -136,9 +150,7 @@ void MLTCommandQueue::executePending() {
     } runEnd{startExecutionTime_};
 
     while (auto message = takeNextMessage()) {
-        if (auto command = MLTInvokedUrlCommand::commandFromJson(std::move(*message))) {
-            execute(*command);
-        }
+        executeMessage(std::move(*message));
         if (!queue_.empty() && clock_() - *startExecutionTime_ > kMaxExecutionTime) {
             scheduleExecutePending();
             return;
@@ -154,44 +166,100 @@ void MLTCommandQueue::scheduleExecutePending() {
     });
 }
 
-bool MLTCommandQueue::execute(const MLTInvokedUrlCommand& command) {
-    if (command.className().empty() || command.methodName().empty()) {
-        Log::line("ERROR: Classname and/or methodName not found for command.");
-        return false;
+bool MLTCommandQueue::executeMessage(Value message, const std::optional<std::string>& unreadable) {
+    std::optional<std::string> reason =
+        unreadable ? unreadable : MLTInvokedUrlCommand::invalidMessageReason(message);
+    if (!reason) {
+        return execute(*MLTInvokedUrlCommand::commandFromJson(std::move(message)));
     }
+    Log::line("Invalid command message: {}: {}", *reason, MLTInvokedUrlCommand::excerpt(message));
+    const List* parts = message.list();
+    const std::string* callbackId = parts && !parts->empty() ? parts->front().string() : nullptr;
+    if (callbackId) {
+        auto host = viewController_.lock();
+        answerFailure(host ? host->commandDelegate() : nullptr, *callbackId,
+                      CommandStatus::JsonError, "Invalid command message: " + *reason);
+    }
+    return false;
+}
+
+bool MLTCommandQueue::execute(const MLTInvokedUrlCommand& command) {
+    const std::string& service = command.className();
+    const std::string& action = command.methodName();
     auto host = viewController_.lock();
     auto delegate = host ? host->commandDelegate() : nullptr;
-    auto plugin = delegate ? delegate->getCommandInstance(command.className()) : nullptr;
+    if (service.empty() || action.empty()) {
+        Log::line("ERROR: Classname and/or methodName not found for command.");
+        if (service.empty()) {
+            answerFailure(delegate, command.callbackId(), CommandStatus::ClassNotFound,
+                          fmt::format("the command names no service (action '{}')", action));
+        } else {
+            answerFailure(delegate, command.callbackId(), CommandStatus::InvalidAction,
+                          fmt::format("the command names no action (service '{}')", service));
+        }
+        return false;
+    }
+
+    // Everything the page's command sets off is guarded: a plugin that throws, while it is
+    // made, set up or run, costs that command only, not the process.
+    std::shared_ptr<MLTPlugin> plugin;
+    try {
+        plugin = delegate ? delegate->getCommandInstance(service) : nullptr;
+    } catch (...) {
+        const std::string why = describeCurrentException();
+        Log::line("ERROR: Plugin '{}' could not be created: {}", service, why);
+        answerFailure(delegate, command.callbackId(), CommandStatus::InstantiationError,
+                      fmt::format("the plugin of service '{}' (action '{}') could not be "
+                                  "created: {}",
+                                  service, action, why));
+        return false;
+    }
     if (!plugin) {
         Log::line(
             "ERROR: Plugin '{}' not found, or is not a MLTPlugin. Check your plugin mapping in "
             "config.xml.",
-            command.className());
+            service);
+        answerFailure(delegate, command.callbackId(), CommandStatus::ClassNotFound,
+                      fmt::format("no plugin for service '{}' (action '{}'); check the plugin "
+                                  "mapping in config.xml",
+                                  service, action));
         return false;
     }
 
     const Clock::time_point started = clock_();
     bool called = false;
-    // A plugin that throws on the page's input costs that command only, not the process.
     try {
-        called = plugin->callAction(command.methodName(), command);
+        called = plugin->callAction(action, command);
         if (!called) {
-            Log::line("ERROR: Method '{}:' not defined in Plugin '{}'", command.methodName(),
-                      command.className());
+            Log::line("ERROR: Method '{}:' not defined in Plugin '{}'", action, service);
+            answerFailure(delegate, command.callbackId(), CommandStatus::InvalidAction,
+                          fmt::format("service '{}' has no action '{}'", service, action));
         }
-    } catch (const std::exception& error) {
-        Log::line("ERROR: Method '{}:' of Plugin '{}' failed: {}", command.methodName(),
-                  command.className(), error.what());
     } catch (...) {
-        Log::line("ERROR: Method '{}:' of Plugin '{}' failed.", command.methodName(),
-                  command.className());
+        const std::string why = describeCurrentException();
+        Log::line("ERROR: Method '{}:' of Plugin '{}' failed: {}", action, service, why);
+        answerFailure(delegate, command.callbackId(), CommandStatus::Error,
+                      fmt::format("action '{}' of service '{}' failed: {}", action, service, why));
     }
     const std::chrono::duration<double, std::milli> elapsed = clock_() - started;
     if (elapsed > kSlowCommandTime) {
         Log::line("THREAD WARNING: ['{}'] took '{:f}' ms. Plugin should use a background thread.",
-                  command.className(), elapsed.count());
+                  service, elapsed.count());
     }
     return called;
+}
+
+void MLTCommandQueue::answerFailure(const std::shared_ptr<MLTCommandDelegate>& delegate,
+                                    const std::optional<std::string>& callbackId,
+                                    CommandStatus status, std::string_view detail) const {
+    // A command sent with a null callback id asked for no answer.
+    if (!delegate || !callbackId) {
+        return;
+    }
+    delegate->sendPluginResult(
+        MLTPluginResult::resultWithStatusMessageAsString(
+            status, fmt::format("{}: {}", MLTPluginResult::statusText(status), detail)),
+        callbackId);
 }
 
 }  // namespace marlet

@@ -6,7 +6,9 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "foundation/value.h"
 #include "platform/platform.h"
@@ -14,7 +16,9 @@
 namespace marlet {
 
 class MLTBridgeHost;
+class MLTCommandDelegate;
 class MLTInvokedUrlCommand;
+enum class CommandStatus : std::int32_t;
 
 // Runs the page's commands on the main thread in the order the page issued them, in slices of
 // about 8 ms, and decodes long batches off the main thread. Main thread only, except where said.
@@ -50,7 +54,14 @@ class MLTCommandQueue : public std::enable_shared_from_this<MLTCommandQueue> {
     // progress (a plugin action calling this) makes it return at once.
     void executePending();
     // Dispatches one command to its plugin's action; true if the action was found and called.
+    // A command that reaches no action, or whose plugin or action throws, is logged and its
+    // callback answered with an error result (ClassNotFound, InstantiationError,
+    // InvalidAction, Error).
     virtual bool execute(const MLTInvokedUrlCommand& command);
+    // Makes a command of a page's message and executes it. A message that is no command, or
+    // that could not be read whole (unreadable says why; the message then holds what could
+    // be), is logged in words, and the callback it names answered with a JSON error.
+    bool executeMessage(Value message, const std::optional<std::string>& unreadable = {});
 
     // The clock the time slice and the thread warning read; tests set a fake one.
     void setClock(std::function<Clock::time_point()> clock) { clock_ = std::move(clock); }
@@ -62,6 +73,10 @@ class MLTCommandQueue : public std::enable_shared_from_this<MLTCommandQueue> {
     // head batch is still being decoded.
     std::optional<Value> takeNextMessage();
     void scheduleExecutePending();
+    // Sends "<status text>: <detail>" to the callback, when there is one to send it to.
+    void answerFailure(const std::shared_ptr<MLTCommandDelegate>& delegate,
+                       const std::optional<std::string>& callbackId, CommandStatus status,
+                       std::string_view detail) const;
 
     std::int64_t lastCommandQueueFlushRequestId_ = 0;
     std::weak_ptr<MLTBridgeHost> viewController_;

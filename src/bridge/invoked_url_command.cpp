@@ -1,10 +1,11 @@
 #include "bridge/invoked_url_command.h"
 
+#include <fmt/format.h>
+
 #include <utility>
 
 #include "foundation/base64.h"
 #include "foundation/json.h"
-#include "foundation/log.h"
 
 namespace marlet {
 
@@ -13,19 +14,11 @@ namespace {
 // Enough of a rejected message to recognise it without flooding the console.
 constexpr std::size_t kLoggedMessageLimit = 200;
 
-std::string describe(const Value& message) {
-    auto json = writeJson(message);
-    if (!json)
-        return "(not representable as JSON)";
-    std::string text = std::move(*json);
-    if (text.size() <= kLoggedMessageLimit)
-        return text;
-    // Cut at a character boundary, never inside a UTF-8 sequence.
-    std::size_t cut = kLoggedMessageLimit;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    text.resize(cut);
-    return text + "...";
-}
+// What is wrong when a position of a command message holds the wrong kind of value.
+constexpr const char* kWrongPosition[] = {"the callback id (position 0) is not a string or null",
+                                      "the service (position 1) is not a string",
+                                      "the action (position 2) is not a string",
+                                      "the arguments (position 3) are not a list"};
 
 // The base64 text of a binary wrapper: {"MLTType": "ArrayBuffer", "data": text}. A "data" that
 // is not a string gives nullptr, and the wrapper stays a dictionary.
@@ -48,22 +41,48 @@ std::optional<MLTInvokedUrlCommand> MLTInvokedUrlCommand::commandFromJson(Value 
 }
 
 std::optional<MLTInvokedUrlCommand> MLTInvokedUrlCommand::initFromJson(Value message) {
-    List* parts = message.list();
-    const bool complete = parts && parts->size() >= 4;
-    Value* callbackId = complete ? &(*parts)[0] : nullptr;
-    std::string* service = complete ? (*parts)[1].string() : nullptr;
-    std::string* action = complete ? (*parts)[2].string() : nullptr;
-    List* arguments = complete ? (*parts)[3].list() : nullptr;
-    if (!callbackId || !(callbackId->isString() || callbackId->isNull()) || !service || !action ||
-        !arguments) {
-        Log::line("Invalid command message: {}", describe(message));
+    if (invalidMessageReason(message)) {
         return std::nullopt;
     }
+    List& parts = *message.list();
     std::optional<std::string> id;
-    if (std::string* text = callbackId->string())
+    if (std::string* text = parts[0].string())
         id = std::move(*text);
-    return MLTInvokedUrlCommand(std::move(*arguments), std::move(id), std::move(*service),
-                                std::move(*action));
+    return MLTInvokedUrlCommand(std::move(*parts[3].list()), std::move(id),
+                                std::move(*parts[1].string()), std::move(*parts[2].string()));
+}
+
+std::optional<std::string> MLTInvokedUrlCommand::invalidMessageReason(const Value& message) {
+    const List* parts = message.list();
+    if (!parts) {
+        return "it is not a list [callback id, service, action, arguments]";
+    }
+    if (parts->size() < 4) {
+        return fmt::format("it has {} of the 4 elements [callback id, service, action, arguments]",
+                           parts->size());
+    }
+    const bool fits[] = {(*parts)[0].isString() || (*parts)[0].isNull(), (*parts)[1].isString(),
+                         (*parts)[2].isString(), (*parts)[3].isList()};
+    for (std::size_t position = 0; position < 4; ++position) {
+        if (!fits[position]) {
+            return kWrongPosition[position];
+        }
+    }
+    return std::nullopt;
+}
+
+std::string MLTInvokedUrlCommand::excerpt(const Value& message) {
+    auto json = writeJson(message);
+    if (!json)
+        return "(not representable as JSON)";
+    std::string text = std::move(*json);
+    if (text.size() <= kLoggedMessageLimit)
+        return text;
+    // Cut at a character boundary, never inside a UTF-8 sequence.
+    std::size_t cut = kLoggedMessageLimit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    text.resize(cut);
+    return text + "...";
 }
 
 MLTInvokedUrlCommand::MLTInvokedUrlCommand(List arguments, std::optional<std::string> callbackId,

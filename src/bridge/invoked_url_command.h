@@ -12,10 +12,16 @@ namespace marlet {
 // immutable. Binary wrappers at the top level of the arguments arrive as Bytes.
 class MLTInvokedUrlCommand {
   public:
-    // Both give no command, and log one line, when the message is not a list that starts with
-    // a string or null, a string, a string and a list. Elements after the fourth are ignored.
+    // Both give no command when the message is not a list that starts with a string or null, a
+    // string, a string and a list (invalidMessageReason says why). Elements after the fourth
+    // are ignored.
     static std::optional<MLTInvokedUrlCommand> commandFromJson(Value message);
     static std::optional<MLTInvokedUrlCommand> initFromJson(Value message);
+    // What keeps a message from being a command, in words ("the service (position 1) is not a
+    // string"); none when it is one.
+    static std::optional<std::string> invalidMessageReason(const Value& message);
+    // The message's JSON text for a log line, cut to a readable length.
+    static std::string excerpt(const Value& message);
 
     MLTInvokedUrlCommand(List arguments, std::optional<std::string> callbackId,
                          std::string className, std::string methodName);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +37,10 @@ struct ScriptMessage {
     std::string name;
     // The posted value converted from JavaScript (lists, strings, numbers, dictionaries).
     Value body;
+    // Why the posted value could not be converted whole (a string that is no valid text, a
+    // cyclic structure ...); the body then holds what could be: a list's elements one by one,
+    // null for those that could not.
+    std::optional<std::string> bodyError = std::nullopt;
 };
 
 // The role of whatever receives a message channel's messages.

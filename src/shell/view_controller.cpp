@@ -240,7 +240,7 @@ void MLTViewController::registerPluginWithClassName(const std::shared_ptr<MLTPlu
     plugin->setViewController(weak_from_this());
     plugin->setCommandDelegate(commandDelegate_);
     pluginObjects_[className] = plugin;
-    plugin->pluginInitialize();
+    initializeRegisteredPlugin(plugin, className);
 }
 
 void MLTViewController::registerPluginWithPluginName(const std::shared_ptr<MLTPlugin>& plugin,
@@ -250,7 +250,21 @@ void MLTViewController::registerPluginWithPluginName(const std::shared_ptr<MLTPl
     plugin->setCommandDelegate(commandDelegate_);
     pluginObjects_[className] = plugin;
     pluginsMap_[lowercaseString(pluginName)] = className;
-    plugin->pluginInitialize();
+    initializeRegisteredPlugin(plugin, className);
+}
+
+void MLTViewController::initializeRegisteredPlugin(const std::shared_ptr<MLTPlugin>& plugin,
+                                                   const std::string& className) {
+    try {
+        plugin->pluginInitialize();
+    } catch (...) {
+        if (auto stored = pluginObjects_.find(className);
+            stored != pluginObjects_.end() && stored->second == plugin) {
+            pluginObjects_.erase(stored);
+        }
+        plugin->dispose();
+        throw;
+    }
 }
 
 std::shared_ptr<MLTCommandDelegate> MLTViewController::commandDelegate() const {
@@ -284,11 +298,15 @@ void MLTViewController::viewDidLoad() {
     }
 
     appUrl();
-    MLTUserAgentUtil::acquireLock(platform_, [weak = weak_from_this()](std::int64_t lockToken) {
-        if (auto self = weak.lock()) {
-            self->loadStartPage(lockToken);
-        }
-    });
+    MLTUserAgentUtil::acquireLock(
+        platform_, [weak = weak_from_this(), platform = platform_](std::int64_t lockToken) {
+            if (auto self = weak.lock()) {
+                self->loadStartPage(lockToken);
+                return;
+            }
+            // Gone while it waited: the token is passed on, or every later controller waits.
+            MLTUserAgentUtil::releaseLock(platform, &lockToken);
+        });
 
     if (auto view = webView()) {
         view->setBackgroundColor(

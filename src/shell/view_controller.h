@@ -146,6 +146,10 @@ class MLTViewController : public ViewController,
 
   private:
     void loadStartPage(std::int64_t lockToken);
+    // pluginInitialize of a plugin just stored under className. If it throws, the plugin
+    // leaves the registry again (the next lookup makes a new one) and the exception goes on.
+    void initializeRegisteredPlugin(const std::shared_ptr<MLTPlugin>& plugin,
+                                    const std::string& className);
     void releaseUserAgentLock();
     std::optional<Url> webContentUrl(std::string_view relativeUrl);
     // The bundle named by the web content folder, inside the application bundle unless the

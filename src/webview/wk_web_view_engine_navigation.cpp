@@ -5,7 +5,6 @@
 
 #include "bridge/command_queue.h"
 #include "bridge/framework_notifications.h"
-#include "bridge/invoked_url_command.h"
 #include "foundation/log.h"
 #include "platform/scroll_view.h"
 #include "platform/url_opener.h"
@@ -75,14 +74,11 @@ void MLTWKWebViewEngine::userContentControllerDidReceiveScriptMessage(
 }
 
 void MLTWKWebViewEngine::handleMarletMessage(const ScriptMessage& message) {
-    // A body that is no command is logged by the parsing.
-    auto command = MLTInvokedUrlCommand::commandFromJson(message.body);
     auto controller = viewController();
-    if (!command || !controller) {
-        return;
-    }
-    if (auto queue = controller->commandQueue()) {
-        queue->execute(*command);
+    auto queue = controller ? controller->commandQueue() : nullptr;
+    if (queue) {
+        // A body that is no command is logged, and its callback answered, by the queue.
+        queue->executeMessage(message.body, message.bodyError);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <map>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -121,6 +122,10 @@ class TestHost : public MLTBridgeHost, public std::enable_shared_from_this<TestH
     std::shared_ptr<MLTCommandDelegate> commandDelegate() const override { return delegate; }
     std::shared_ptr<MLTCommandQueue> commandQueue() const override { return queue; }
     std::shared_ptr<MLTPlugin> getCommandInstance(std::string_view name) override {
+        if (auto failing = failingFeatures.find(lowercaseString(name));
+            failing != failingFeatures.end()) {
+            throw std::runtime_error(failing->second);
+        }
         auto found = plugins.find(lowercaseString(name));
         return found == plugins.end() ? nullptr : found->second;
     }
@@ -133,6 +138,8 @@ class TestHost : public MLTBridgeHost, public std::enable_shared_from_this<TestH
     std::shared_ptr<MLTCommandQueue> queue;
     std::shared_ptr<MLTCommandDelegateImpl> delegate;
     std::map<std::string, std::shared_ptr<MLTPlugin>> plugins;
+    // Features whose plugin throws this while it is made.
+    std::map<std::string, std::string> failingFeatures;
     std::string www = "www";
     Preferences preferences;
 

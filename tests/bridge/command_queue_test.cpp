@@ -34,30 +34,66 @@ TEST_F(CommandQueueTest, EmptyTextAddsNoBatch) {
     EXPECT_THAT(log.lines(), IsEmpty());
 }
 
-// Each bad input gives its line, and the queue goes on with the next batch.
-TEST_F(CommandQueueTest, BadInputIsReportedAndTheQueueGoesOn) {
+// Each bad input gives its line and, where the command names a callback, an error answer; the
+// queue goes on with the next batch.
+TEST_F(CommandQueueTest, BadInputIsReportedAndAnsweredAndTheQueueGoesOn) {
+    host->failingFeatures["broken"] = "no camera";
     struct Case {
         const char* batch;
-        const char* line;  // the start of the expected line
+        const char* line;    // the start of the expected line
+        const char* answer;  // the statement the page gets, if any
     };
     const Case cases[] = {
         {R"([["c","Nope","echo",[]]])",
          "ERROR: Plugin 'Nope' not found, or is not a MLTPlugin. Check your plugin mapping in "
-         "config.xml."},
-        {R"([["c","Echo","nope",[]]])", "ERROR: Method 'nope:' not defined in Plugin 'Echo'"},
-        {R"([["c","","echo",[]]])", "ERROR: Classname and/or methodName not found for command."},
-        {R"([["c","Echo","",[]]])", "ERROR: Classname and/or methodName not found for command."},
-        {R"([["c","Echo"]])", "Invalid command message: "},
-        {R"([["c","Echo","echo","not a list"]])", "Invalid command message: "},
-        {R"([42])", "Invalid command message: 42"},
-        {R"([["c","Echo","echo",[]])", "NSString JSONObject error: "},
-        {R"(not json)", "NSString JSONObject error: "},
-        {R"("a string")", "NSString JSONObject error: "},
-        {R"({"a":1})", "ERROR: Command batch is not a list of command messages; dropped."},
-        {R"([["c","Echo","boom",[]]])", "ERROR: Method 'boom:' of Plugin 'Echo' failed: kaboom"},
+         "config.xml.",
+         R"(nativeCallback('c',2,"Class not found: no plugin for service 'Nope' (action 'echo'); )"
+         R"(check the plugin mapping in config.xml",0, 0))"},
+        {R"([["c","Echo","nope",[]]])", "ERROR: Method 'nope:' not defined in Plugin 'Echo'",
+         R"(nativeCallback('c',7,"Invalid action: service 'Echo' has no action 'nope'",0, 0))"},
+        {R"([["c","","echo",[]]])", "ERROR: Classname and/or methodName not found for command.",
+         R"(nativeCallback('c',2,"Class not found: the command names no service (action )"
+         R"('echo')",0, 0))"},
+        {R"([["c","Echo","",[]]])", "ERROR: Classname and/or methodName not found for command.",
+         R"(nativeCallback('c',7,"Invalid action: the command names no action (service )"
+         R"('Echo')",0, 0))"},
+        {R"([["c","Echo","boom",[]]])", "ERROR: Method 'boom:' of Plugin 'Echo' failed: kaboom",
+         R"(nativeCallback('c',9,"Error: action 'boom' of service 'Echo' failed: kaboom",0, 0))"},
+        {R"([["c","Broken","echo",[]]])", "ERROR: Plugin 'Broken' could not be created: no camera",
+         R"(nativeCallback('c',4,"Instantiation error: the plugin of service 'Broken' (action )"
+         R"('echo') could not be created: no camera",0, 0))"},
+        {R"([["c","Echo"]])",
+         R"(Invalid command message: it has 2 of the 4 elements [callback id, service, action, )"
+         R"(arguments]: ["c","Echo"])",
+         R"(nativeCallback('c',8,"JSON error: Invalid command message: it has 2 of the 4 )"
+         R"(elements [callback id, service, action, arguments]",0, 0))"},
+        {R"([["c","Echo","echo","not a list"]])",
+         R"(Invalid command message: the arguments (position 3) are not a list: ["c","Echo",)"
+         R"("echo","not a list"])",
+         R"(nativeCallback('c',8,"JSON error: Invalid command message: the arguments )"
+         R"((position 3) are not a list",0, 0))"},
+        {R"([["c",5,"echo",[]]])",
+         R"(Invalid command message: the service (position 1) is not a string)",
+         R"(nativeCallback('c',8,"JSON error: Invalid command message: the service )"
+         R"((position 1) is not a string",0, 0))"},
+        // Nothing names a callback: the line alone.
+        {R"([42])",
+         "Invalid command message: it is not a list [callback id, service, action, "
+         "arguments]: 42",
+         nullptr},
+        {R"([[7,"Echo","echo",[]]])",
+         "Invalid command message: the callback id (position 0) is not a string or null: ",
+         nullptr},
+        {R"([[null,"Nope","echo",[]]])", "ERROR: Plugin 'Nope' not found", nullptr},
+        {R"([["INVALID","Echo","nope",[]]])", "ERROR: Method 'nope:' not defined", nullptr},
+        {R"([["c","Echo","echo",[]])", "NSString JSONObject error: ", nullptr},
+        {R"(not json)", "NSString JSONObject error: ", nullptr},
+        {R"("a string")", "NSString JSONObject error: ", nullptr},
+        {R"({"a":1})", "ERROR: Command batch is not a list of command messages; dropped.",
+         nullptr},
         // An argument of the wrong type: the plugin answers with an error result.
-        {R"([["c","Echo","echo",[17]]])",
-         "marlet.require('marlet/exec').nativeCallback('c',9,\"expected a string\",0, 0)"},
+        {R"([["c","Echo","echo",[17]]])", nullptr,
+         R"(nativeCallback('c',9,"expected a string",0, 0))"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.batch);
@@ -67,13 +103,18 @@ TEST_F(CommandQueueTest, BadInputIsReportedAndTheQueueGoesOn) {
         host->queue->enqueueCommandBatch(R"([["after","Echo","echo",["ok"]]])");
         host->queue->executePending();
 
-        std::vector<std::string> seen = log.lines();
-        for (const auto& script : evaluated()) {
-            seen.push_back(script);
+        if (c.line) {
+            ASSERT_EQ(log.lines().size(), 1u);
+            EXPECT_THAT(log.lines().front(), StartsWith(c.line));
+        } else {
+            EXPECT_THAT(log.lines(), IsEmpty());
         }
-        ASSERT_FALSE(seen.empty());
-        EXPECT_THAT(seen.front(), StartsWith(c.line));
-        EXPECT_EQ(evaluated().back(), callback("after", 1, R"("ok")"));
+        std::vector<std::string> answers;
+        if (c.answer) {
+            answers.push_back(std::string("marlet.require('marlet/exec').") + c.answer);
+        }
+        answers.push_back(callback("after", 1, R"("ok")"));
+        EXPECT_EQ(evaluated(), answers);
         EXPECT_FALSE(host->queue->currentlyExecuting());
     }
 }

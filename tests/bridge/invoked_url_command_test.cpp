@@ -35,41 +35,44 @@ TEST(InvokedUrlCommandTest, NullCallbackIdBecomesNone) {
     EXPECT_FALSE(cmd->callbackId().has_value());
 }
 
-TEST(InvokedUrlCommandTest, RejectsUnreadableMessagesWithOneLogLine) {
-    const char* messages[] = {
-        R"({"callbackId": "x"})",
-        R"("just text")",
-        R"([])",
-        R"(["id", "Svc", "act"])",
-        R"([1, "Svc", "act", []])",
-        R"(["id", null, "act", []])",
-        R"(["id", "Svc", 7, []])",
-        R"(["id", "Svc", "act", {"0": 1}])",
-        R"(["id", "Svc", "act", "args"])",
+TEST(InvokedUrlCommandTest, SaysWhyAMessageIsNoCommand) {
+    const struct {
+        const char* message;
+        const char* reason;
+    } cases[] = {
+        {R"({"callbackId": "x"})", "it is not a list [callback id, service, action, arguments]"},
+        {R"("just text")", "it is not a list [callback id, service, action, arguments]"},
+        {R"([])", "it has 0 of the 4 elements [callback id, service, action, arguments]"},
+        {R"(["id", "Svc", "act"])",
+         "it has 3 of the 4 elements [callback id, service, action, arguments]"},
+        {R"([1, "Svc", "act", []])", "the callback id (position 0) is not a string or null"},
+        {R"(["id", null, "act", []])", "the service (position 1) is not a string"},
+        {R"(["id", "Svc", 7, []])", "the action (position 2) is not a string"},
+        {R"(["id", "Svc", "act", {"0": 1}])", "the arguments (position 3) are not a list"},
+        {R"(["id", "Svc", "act", "args"])", "the arguments (position 3) are not a list"},
     };
-    for (const char* text : messages) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
         LogCapture log;
-        EXPECT_FALSE(command(text)) << text;
-        const auto lines = log.lines();
-        ASSERT_EQ(lines.size(), 1u) << text;
-        EXPECT_EQ(lines[0], std::string("Invalid command message: ") + *writeJson(json(text)));
+        EXPECT_EQ(MLTInvokedUrlCommand::invalidMessageReason(json(c.message)), c.reason);
+        EXPECT_FALSE(command(c.message));
+        EXPECT_TRUE(log.lines().empty()) << "the caller logs";
     }
+    EXPECT_EQ(MLTInvokedUrlCommand::invalidMessageReason(json(R"([null, "S", "a", [], 5])")),
+              std::nullopt);
 }
 
-TEST(InvokedUrlCommandTest, LongRejectedMessagesAreCutAtACharacterBoundary) {
-    LogCapture log;
+TEST(InvokedUrlCommandTest, LongExcerptsAreCutAtACharacterBoundary) {
     // After '["x' every 'é' (two bytes) starts at an odd offset, so a cut at an even byte
     // count falls inside one.
     std::string text = "[\"x";
     for (int i = 0; i < 300; ++i) text += "\xC3\xA9";
     text += "\"]";
-    EXPECT_FALSE(command(text));
-    ASSERT_EQ(log.lines().size(), 1u);
-    const std::string line = log.lines()[0];
-    ASSERT_GT(line.size(), 4u);
-    EXPECT_LT(line.size(), 260u);
-    EXPECT_EQ(line.substr(line.size() - 3), "...");
-    EXPECT_EQ(line.substr(line.size() - 5, 2), "\xC3\xA9");
+    const std::string excerpt = MLTInvokedUrlCommand::excerpt(json(text));
+    EXPECT_LT(excerpt.size(), 210u);
+    EXPECT_EQ(excerpt.substr(excerpt.size() - 3), "...");
+    EXPECT_EQ(excerpt.substr(excerpt.size() - 5, 2), "\xC3\xA9");
+    EXPECT_EQ(MLTInvokedUrlCommand::excerpt(json(R"([1,"a"])")), R"([1,"a"])");
 }
 
 TEST(InvokedUrlCommandTest, BinaryWrappersAtTheTopLevelBecomeBytes) {

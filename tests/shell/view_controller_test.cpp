@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include "bridge/class_registry.h"
 #include "bridge/command_queue.h"
@@ -13,6 +14,21 @@
 namespace marlet::testing {
 
 MARLET_REGISTER_PLUGIN(ShellProbe);
+
+// A plugin whose first instance throws from its set-up, as a plugin that cannot reach its
+// device would.
+class SetUpFailsOnce : public ShellProbe {
+  public:
+    using ShellProbe::ShellProbe;
+    void pluginInitialize() override {
+        if (made++ == 0) {
+            throw std::runtime_error("no device yet");
+        }
+        ShellProbe::pluginInitialize();
+    }
+    static inline int made = 0;
+};
+MARLET_REGISTER_PLUGIN(SetUpFailsOnce);
 
 namespace {
 
@@ -391,6 +407,31 @@ TEST_F(ControllerTest, TearDownDisposesQueueAndPlugins) {
     queue->executePending();
     EXPECT_THAT(log.lines(), ElementsAre("ERROR: Plugin 'Probe' not found, or is not a MLTPlugin. "
                                          "Check your plugin mapping in config.xml."));
+}
+
+// The page's command sets the plugin's making off inside the web view's signal: a set-up that
+// throws is answered, and leaves nothing half made in the registry.
+TEST_F(ControllerTest, APluginWhoseSetUpThrowsIsAnsweredAndMadeAgainNextTime) {
+    writeConfig(R"(<feature name="Flaky"><param name="ios-package" value="SetUpFailsOnce"/>
+  </feature>)");
+    start();
+    log.clear();
+    auto queue = controller->commandQueue();
+    queue->enqueueCommandBatch(R"([["a","Flaky","echo",["x"]]])");
+    EXPECT_NO_THROW(queue->executePending());
+    EXPECT_THAT(log.lines(),
+                ElementsAre("ERROR: Plugin 'Flaky' could not be created: no device yet"));
+    EXPECT_FALSE(controller->pluginObjects().contains("SetUpFailsOnce"));
+    EXPECT_THAT(engine().evaluatedScripts(),
+                ElementsAre("marlet.require('marlet/exec').nativeCallback('a',4,"
+                            "\"Instantiation error: the plugin of service 'Flaky' (action "
+                            "'echo') could not be created: no device yet\",0, 0)"));
+
+    queue->enqueueCommandBatch(R"([["b","Flaky","echo",["y"]]])");
+    queue->executePending();
+    EXPECT_EQ(engine().evaluatedScripts().back(),
+              "marlet.require('marlet/exec').nativeCallback('b',1,\"y\",0, 0)");
+    EXPECT_TRUE(controller->pluginObjects().contains("SetUpFailsOnce"));
 }
 
 TEST_F(ControllerTest, BackgroundWorkHeldPastTearDownAnswersNothing) {

@@ -1,4 +1,5 @@
 // The view controller's user agent and its use of the lock, on the simulated platform.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,10 +10,14 @@
 #include "platform/sim/sim_platform.h"
 #include "platform/sim/sim_web_view_engine.h"
 #include "shell/view_controller.h"
+#include "support/log_capture.h"
 #include "webview/user_agent_util.h"
 
 namespace marlet {
 namespace {
+
+using ::testing::ElementsAre;
+using testing::LogCapture;
 
 constexpr char kBuiltIn[] = "Built-in/1.0";
 
@@ -90,6 +95,28 @@ TEST_F(ControllerUserAgentTest, EachControllerLoadsItsPageOnlyWhileItHoldsTheLoc
 
     // A controller that goes away releases what it holds.
     second.reset();
+    EXPECT_EQ(sim.userAgentState().currentLockToken, 0);
+}
+
+TEST_F(ControllerUserAgentTest, AControllerGoneWhileWaitingPassesTheLockOn) {
+    LogCapture log;
+    auto first = MLTViewController::init(sim.platform());
+    auto gone = MLTViewController::init(sim.platform());
+    auto third = MLTViewController::init(sim.platform());
+    first->view();
+    gone->view();
+    third->view();
+    gone.reset();
+    auto thirdEngine = std::dynamic_pointer_cast<SimWebViewEngine>(third->webViewEngine());
+    ASSERT_TRUE(thirdEngine);
+
+    // The second turn finds its controller gone: the lock goes on to the third at once.
+    MLTUserAgentUtil::releaseLock(sim.platform(), &first->userAgentLockToken());
+    EXPECT_THAT(log.lines(), ElementsAre("Gave lock 2", "Gave lock 3"));
+    EXPECT_EQ(third->userAgentLockToken(), 3);
+    EXPECT_EQ(thirdEngine->loadedRequests().size(), 1u);
+
+    MLTUserAgentUtil::releaseLock(sim.platform(), &third->userAgentLockToken());
     EXPECT_EQ(sim.userAgentState().currentLockToken, 0);
 }
 

@@ -60,11 +60,128 @@ function bytesOf(value) {
 
 // --- Argument and result encodings --------------------------------------------------------
 
-// Native code converts binary wrappers at the top level of the argument list only.
-function encodeArguments(args) {
-    return args.map(function(arg) {
+// Arguments travel as JSON values. They are converted here, once, for both transports, so that
+// whatever is sent is plain data the native side reads: a value JSON would drop or cannot write
+// is refused before anything is sent, naming where it is and what it is.
+var STATUS_JSON_ERROR = 8;
+// The native reader takes 512 levels for the whole command: [..., [argument]] adds three.
+var MAX_ARGUMENT_DEPTH = 500;
+var ANY_SURROGATE = /[\uD800-\uDFFF]/;
+// Pairs are matched too, so that only the unpaired halves are replaced.
+var SURROGATES = /[\uD800-\uDBFF][\uDC00-\uDFFF]|[\uD800-\uDFFF]/g;
+var IDENTIFIER = /^[A-Za-z_$][A-Za-z0-9_$]*$/;
+
+// Text as UTF-8 can carry it: each unpaired surrogate becomes U+FFFD, as TextEncoder does.
+function wellFormed(text) {
+    if (!ANY_SURROGATE.test(text)) {
+        return text;
+    }
+    return text.replace(
+        SURROGATES, function(match) { return match.length === 2 ? match : '\uFFFD'; });
+}
+
+function typeName(value) {
+    var type = typeof value;
+    if (type === 'bigint') {
+        return 'BigInt';
+    }
+    if (type !== 'object') {
+        return type;
+    }
+    return Object.prototype.toString.call(value).slice(8, -1);
+}
+
+// "a Map", "an Error", "a Uint8Array", "an HTMLDivElement".
+function withArticle(name) {
+    return (/^([AEIO]|HTML)/.test(name) ? 'an ' : 'a ') + name;
+}
+
+function refusal(walk, path, what) {
+    return new TypeError('marlet.exec(' + walk.command + '): ' + path + ' is ' + what +
+        ', which cannot be sent to native code');
+}
+
+function memberPath(path, key) {
+    return path + (IDENTIFIER.test(key) ? '.' + key : '[' + JSON.stringify(key) + ']');
+}
+
+// The value as JSON would write it (toJSON, undefined, NaN and Infinity as null, boxed
+// primitives unwrapped), with well-formed strings; undefined for a member JSON leaves out.
+// Throws a TypeError for what JSON would lose or cannot write. The walk holds the command's
+// name and the objects and arrays that enclose the value.
+function sendable(value, key, path, walk) {
+    if (value !== null && (typeof value === 'object' || typeof value === 'bigint') &&
+        typeof value.toJSON === 'function') {
+        value = value.toJSON(key);
+    }
+    switch (typeof value) {
+        case 'string':
+            return wellFormed(value);
+        case 'number':
+            return isFinite(value) ? value + 0 : null;  // + 0 turns -0 into 0, as JSON does
+        case 'boolean':
+            return value;
+        case 'undefined':
+            return undefined;
+        case 'object':
+            if (value === null) {
+                return null;
+            }
+            break;
+        default:
+            throw refusal(walk, path, withArticle(typeName(value)));
+    }
+    var tag = typeName(value);
+    if (tag === 'Number' || tag === 'String' || tag === 'Boolean') {
+        return sendable(value.valueOf(), key, path, walk);
+    }
+    if (tag === 'ArrayBuffer' || ArrayBuffer.isView(value)) {
+        throw refusal(
+            walk, path,
+            withArticle(tag) + ' inside an argument (binary data travels only as a top-level ' +
+                'argument)');
+    }
+    if (tag !== 'Object' && tag !== 'Array') {
+        throw refusal(walk, path, withArticle(tag));
+    }
+    if (walk.enclosing.indexOf(value) >= 0) {
+        throw refusal(walk, path, 'a reference back to an enclosing value (a cyclic structure)');
+    }
+    if (walk.enclosing.length >= MAX_ARGUMENT_DEPTH) {
+        throw refusal(walk, path, 'nested deeper than ' + MAX_ARGUMENT_DEPTH + ' levels');
+    }
+    walk.enclosing.push(value);
+    var copy;
+    if (Array.isArray(value)) {
+        copy = [];
+        for (var i = 0; i < value.length; i++) {
+            var element = sendable(value[i], String(i), path + '[' + i + ']', walk);
+            copy.push(element === undefined ? null : element);
+        }
+    } else {
+        copy = {};
+        Object.keys(value).forEach(function(name) {
+            var member = sendable(value[name], name, memberPath(path, name), walk);
+            if (member !== undefined) {
+                copy[wellFormed(name)] = member;
+            }
+        });
+    }
+    walk.enclosing.pop();
+    return copy;
+}
+
+// Binary arguments at the top level travel as base64 wrappers: native code converts those
+// only.
+function encodeArguments(args, service, action) {
+    var walk = {command: service + '.' + action, enclosing: []};
+    return args.map(function(arg, index) {
         var bytes = bytesOf(arg);
-        return bytes ? {MLTType: BINARY_TYPE, data: bytesToBase64(bytes)} : arg;
+        if (bytes) {
+            return {MLTType: BINARY_TYPE, data: bytesToBase64(bytes)};
+        }
+        var value = sendable(arg, String(index), 'args[' + index + ']', walk);
+        return value === undefined ? null : value;
     });
 }
 
@@ -96,8 +213,6 @@ function messageHandler(name) {
 }
 
 // JSON texts of the commands waiting for the native side to fetch them (gap transport).
-// Each command is serialised when it is issued, so one that cannot be written fails its own
-// exec call instead of spoiling the whole batch.
 var queuedCommands = [];
 var signalFrame = null;
 
@@ -159,6 +274,17 @@ function checkCallback(callback, role) {
     }
 }
 
+// Calls a page callback; the page's own faults stay in the page: the bridge keeps serving.
+function callPageCallback(callback, role, callbackId, message, status) {
+    try {
+        callback(message, status);
+    } catch (e) {
+        console.error(
+            'marlet: error in ' + role + ' callback ' + callbackId + ': ' +
+            (e && e.stack ? e.stack : e));
+    }
+}
+
 function exec(success, fail, service, action, args) {
     checkCallback(success, 'success');
     checkCallback(fail, 'error');
@@ -174,19 +300,37 @@ function exec(success, fail, service, action, args) {
         throw new TypeError('marlet.exec: the arguments must be an array');
     }
 
+    var encoded;
+    try {
+        encoded = encodeArguments(args, service, action);
+    } catch (e) {
+        // Nothing is sent. The error callback hears of it at once, though never before exec
+        // has returned; without one the caller gets the exception.
+        if (!fail) {
+            throw e;
+        }
+        Promise.resolve().then(function() {
+            callPageCallback(fail, 'error', service + '.' + action, e, STATUS_JSON_ERROR);
+        });
+        return;
+    }
+
     var callbackId = NO_CALLBACK_ID;
     if (success || fail) {
         callbackId = nextCallbackId(service);
         callbacks.set(callbackId, {success: success, fail: fail});
     }
     try {
-        sendCommand([callbackId, service, action, encodeArguments(args)]);
+        sendCommand([callbackId, wellFormed(service), wellFormed(action), encoded]);
     } catch (e) {
         callbacks.delete(callbackId);
         throw e;
     }
 }
 
+// The error callback (and a rejected marlet.call) receives the message and then the status:
+// the plugin's own message for its failures, a "<status text>: ..." text for the bridge's (no
+// such service or action, a plugin that threw), a TypeError for arguments refused here.
 function nativeCallback(callbackId, status, message, keepCallback) {
     var entry = callbacks.get(callbackId);
     if (!entry) {
@@ -201,16 +345,9 @@ function nativeCallback(callbackId, status, message, keepCallback) {
     }
     var ok = status === STATUS_OK;
     var callback = ok ? entry.success : entry.fail;
-    if (!callback) {
-        return;
-    }
-    // The page's own faults stay in the page: the bridge keeps serving other callbacks.
-    try {
-        callback(decodeMessage(message));
-    } catch (e) {
-        console.error(
-            'marlet: error in ' + (ok ? 'success' : 'error') + ' callback ' + callbackId + ': ' +
-            (e && e.stack ? e.stack : e));
+    if (callback) {
+        callPageCallback(
+            callback, ok ? 'success' : 'error', callbackId, decodeMessage(message), status);
     }
 }
 

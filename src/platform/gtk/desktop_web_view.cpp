@@ -191,13 +191,13 @@ void DesktopWebView::addScriptMessageHandler(std::shared_ptr<ScriptMessageHandle
         G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* message,
                        Channel* target) {
             // The value lives only as long as the signal: converted before anything else runs.
-            std::optional<Value> body = valueFromJsc(webkit_compat::scriptMessageValue(message));
-            target->webView->receive(*target, body ? std::move(*body) : Value(null));
+            target->webView->receive(
+                *target, scriptMessageBodyFromJsc(webkit_compat::scriptMessageValue(message)));
         }),
         channel.get());
 }
 
-void DesktopWebView::receive(const Channel& channel, Value body) {
+void DesktopWebView::receive(const Channel& channel, ScriptMessageBody body) {
     auto found = handlers_.find(channel.name);
     if (found == handlers_.end()) {
         return;
@@ -208,7 +208,7 @@ void DesktopWebView::receive(const Channel& channel, Value body) {
     const std::shared_ptr<ScriptMessageHandler> receiver = found->second;
     try {
         receiver->userContentControllerDidReceiveScriptMessage(
-            ScriptMessage{channel.name, std::move(body)});
+            ScriptMessage{channel.name, std::move(body.body), std::move(body.error)});
     } catch (...) {
         // Must not unwind through WebKit's C frames: the main loop ends on it, as for its tasks.
         mainLoop_.post([failure = std::current_exception()] { std::rethrow_exception(failure); });

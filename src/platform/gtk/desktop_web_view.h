@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/gtk/desktop_view.h"
+#include "platform/gtk/jsc_value_conversion.h"
 #include "platform/web_view.h"
 #include "platform/web_view_configuration.h"
 #include "platform/web_view_delegates.h"
@@ -84,7 +85,7 @@ class DesktopWebView final : public DesktopView, public WebView {
     void connectSignals();
     bool loadsTopLevelDocument(bool newWindow, WebKitNavigationAction* action,
                                std::string_view uri);
-    void receive(const Channel& channel, Value body);
+    void receive(const Channel& channel, ScriptMessageBody body);
 
     MainLoop& mainLoop_;
     WebKitWebView* webView_;

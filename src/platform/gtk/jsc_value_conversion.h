@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "foundation/value.h"
 
@@ -12,5 +13,15 @@ namespace marlet {
 // such as a function); null, booleans, strings and numbers directly (whole numbers as
 // integers); arrays and objects through their JSON text.
 std::optional<Value> valueFromJsc(JSCValue* value);
+
+// A posted message's body, converted as above (undefined becomes null). A body that cannot be
+// converted whole (a cyclic structure, a BigInt, a string with an unpaired surrogate) gives
+// what can be: a list element by element, null for each element that cannot; error then says
+// why, naming the first such element.
+struct ScriptMessageBody {
+    Value body;
+    std::optional<std::string> error;
+};
+ScriptMessageBody scriptMessageBodyFromJsc(JSCValue* value);
 
 }  // namespace marlet

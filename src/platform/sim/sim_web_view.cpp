@@ -46,12 +46,14 @@ void SimWebView::evaluateJavaScript(const std::string& javaScriptString,
     }
 }
 
-bool SimWebView::postMessage(const std::string& name, Value body) {
+bool SimWebView::postMessage(const std::string& name, Value body,
+                             std::optional<std::string> bodyError) {
     auto handler = scriptMessageHandler(name);
     if (!handler) {
         return false;
     }
-    handler->userContentControllerDidReceiveScriptMessage({name, std::move(body)});
+    handler->userContentControllerDidReceiveScriptMessage(
+        {name, std::move(body), std::move(bodyError)});
     return true;
 }
 

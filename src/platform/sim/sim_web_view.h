@@ -70,8 +70,10 @@ class SimWebView final : public SimView, public WebView {
     void setResponder(Responder responder) { page_.setResponder(std::move(responder)); }
     void queueAnswer(Answer answer) { page_.queueAnswer(std::move(answer)); }
     // The page posts a message on a channel: false when no handler has that name (the page's
-    // call fails), else the handler has it before this returns.
-    bool postMessage(const std::string& name, Value body);
+    // call fails), else the handler has it before this returns. bodyError stands for a body the
+    // web view could not convert whole.
+    bool postMessage(const std::string& name, Value body,
+                     std::optional<std::string> bodyError = std::nullopt);
     // The page's dialogs: false when there is no UI delegate.
     bool alert(const std::string& message, std::function<void()> completion);
     bool confirm(const std::string& message, std::function<void(bool)> completion);
