@@ -47,35 +47,35 @@ TEST_F(CommandQueueTest, BadInputIsReportedAndAnsweredAndTheQueueGoesOn) {
         {R"([["c","Nope","echo",[]]])",
          "ERROR: Plugin 'Nope' not found, or is not a MLTPlugin. Check your plugin mapping in "
          "config.xml.",
-         R"(nativeCallback('c',2,"Class not found: no plugin for service 'Nope' (action 'echo'); )"
-         R"(check the plugin mapping in config.xml",0, 0))"},
+         R"js(nativeCallback('c',2,"Class not found: no plugin for service 'Nope' (action 'echo'); )js"
+         R"js(check the plugin mapping in config.xml",0, 0))js"},
         {R"([["c","Echo","nope",[]]])", "ERROR: Method 'nope:' not defined in Plugin 'Echo'",
-         R"(nativeCallback('c',7,"Invalid action: service 'Echo' has no action 'nope'",0, 0))"},
+         R"js(nativeCallback('c',7,"Invalid action: service 'Echo' has no action 'nope'",0, 0))js"},
         {R"([["c","","echo",[]]])", "ERROR: Classname and/or methodName not found for command.",
-         R"(nativeCallback('c',2,"Class not found: the command names no service (action )"
-         R"('echo')",0, 0))"},
+         R"js(nativeCallback('c',2,"Class not found: the command names no service (action )js"
+         R"js('echo')",0, 0))js"},
         {R"([["c","Echo","",[]]])", "ERROR: Classname and/or methodName not found for command.",
-         R"(nativeCallback('c',7,"Invalid action: the command names no action (service )"
-         R"('Echo')",0, 0))"},
+         R"js(nativeCallback('c',7,"Invalid action: the command names no action (service )js"
+         R"js('Echo')",0, 0))js"},
         {R"([["c","Echo","boom",[]]])", "ERROR: Method 'boom:' of Plugin 'Echo' failed: kaboom",
-         R"(nativeCallback('c',9,"Error: action 'boom' of service 'Echo' failed: kaboom",0, 0))"},
+         R"js(nativeCallback('c',9,"Error: action 'boom' of service 'Echo' failed: kaboom",0, 0))js"},
         {R"([["c","Broken","echo",[]]])", "ERROR: Plugin 'Broken' could not be created: no camera",
-         R"(nativeCallback('c',4,"Instantiation error: the plugin of service 'Broken' (action )"
-         R"('echo') could not be created: no camera",0, 0))"},
+         R"js(nativeCallback('c',4,"Instantiation error: the plugin of service 'Broken' (action )js"
+         R"js('echo') could not be created: no camera",0, 0))js"},
         {R"([["c","Echo"]])",
          R"(Invalid command message: it has 2 of the 4 elements [callback id, service, action, )"
          R"(arguments]: ["c","Echo"])",
-         R"(nativeCallback('c',8,"JSON error: Invalid command message: it has 2 of the 4 )"
-         R"(elements [callback id, service, action, arguments]",0, 0))"},
+         R"js(nativeCallback('c',8,"JSON error: Invalid command message: it has 2 of the 4 )js"
+         R"js(elements [callback id, service, action, arguments]",0, 0))js"},
         {R"([["c","Echo","echo","not a list"]])",
          R"(Invalid command message: the arguments (position 3) are not a list: ["c","Echo",)"
          R"("echo","not a list"])",
-         R"(nativeCallback('c',8,"JSON error: Invalid command message: the arguments )"
-         R"((position 3) are not a list",0, 0))"},
+         R"js(nativeCallback('c',8,"JSON error: Invalid command message: the arguments )js"
+         R"js((position 3) are not a list",0, 0))js"},
         {R"([["c",5,"echo",[]]])",
          R"(Invalid command message: the service (position 1) is not a string)",
-         R"(nativeCallback('c',8,"JSON error: Invalid command message: the service )"
-         R"((position 1) is not a string",0, 0))"},
+         R"js(nativeCallback('c',8,"JSON error: Invalid command message: the service )js"
+         R"js((position 1) is not a string",0, 0))js"},
         // Nothing names a callback: the line alone.
         {R"([42])",
          "Invalid command message: it is not a list [callback id, service, action, "
@@ -89,11 +89,10 @@ TEST_F(CommandQueueTest, BadInputIsReportedAndAnsweredAndTheQueueGoesOn) {
         {R"([["c","Echo","echo",[]])", "NSString JSONObject error: ", nullptr},
         {R"(not json)", "NSString JSONObject error: ", nullptr},
         {R"("a string")", "NSString JSONObject error: ", nullptr},
-        {R"({"a":1})", "ERROR: Command batch is not a list of command messages; dropped.",
-         nullptr},
+        {R"({"a":1})", "ERROR: Command batch is not a list of command messages; dropped.", nullptr},
         // An argument of the wrong type: the plugin answers with an error result.
         {R"([["c","Echo","echo",[17]]])", nullptr,
-         R"(nativeCallback('c',9,"expected a string",0, 0))"},
+         R"js(nativeCallback('c',9,"expected a string",0, 0))js"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.batch);

@@ -111,6 +111,7 @@ TEST_F(ControllerUserAgentTest, AControllerGoneWhileWaitingPassesTheLockOn) {
     ASSERT_TRUE(thirdEngine);
 
     // The second turn finds its controller gone: the lock goes on to the third at once.
+    log.clear();
     MLTUserAgentUtil::releaseLock(sim.platform(), &first->userAgentLockToken());
     EXPECT_THAT(log.lines(), ElementsAre("Gave lock 2", "Gave lock 3"));
     EXPECT_EQ(third->userAgentLockToken(), 3);

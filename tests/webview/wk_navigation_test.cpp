@@ -113,23 +113,61 @@ TEST(WKScriptMessages, AMarletCommandReachesItsPluginAndTheCallbackReachesThePag
                 HasSubstr("nativeCallback('Echo1',1,\"hi\",0"));
 }
 
-TEST(WKScriptMessages, ABodyThatIsNoCommandIsLoggedOnceAndNothingRuns) {
+// A body that makes no command runs nothing; it is logged in words, and answered with a JSON
+// error when it still names a callback.
+TEST(WKScriptMessages, ABodyThatIsNoCommandIsLoggedAndItsCallbackAnswered) {
     WKApp app(feature("EchoProbe", false));
     app.start();
-    const Value bodies[] = {
-        Value("Echo1,EchoProbe,echo"),
-        Value(Dictionary{}),
-        Value(List{}),
-        Value(List{Value(1), Value("EchoProbe"), Value("echo"), Value(List{})}),
-        Value(List{Value("Echo1"), Value("EchoProbe"), Value("echo"), Value("not a list")}),
+    const struct {
+        Value body;
+        std::optional<std::string> bodyError;  // the web view could not convert the body whole
+        const char* line;
+        const char* answer;
+    } cases[] = {
+        {Value("Echo1,EchoProbe,echo"), std::nullopt,
+         "Invalid command message: it is not a list [callback id, service, action, arguments]: "
+         "\"Echo1,EchoProbe,echo\"",
+         nullptr},
+        {Value(Dictionary{}), std::nullopt,
+         "Invalid command message: it is not a list [callback id, service, action, arguments]: "
+         "{}",
+         nullptr},
+        {Value(List{Value(1), Value("EchoProbe"), Value("echo"), Value(List{})}), std::nullopt,
+         "Invalid command message: the callback id (position 0) is not a string or null: "
+         "[1,\"EchoProbe\",\"echo\",[]]",
+         nullptr},
+        {Value(List{Value("Echo1"), Value("EchoProbe"), Value("echo"), Value("not a list")}),
+         std::nullopt,
+         "Invalid command message: the arguments (position 3) are not a list: "
+         "[\"Echo1\",\"EchoProbe\",\"echo\",\"not a list\"]",
+         "nativeCallback('Echo1',8,\"JSON error: Invalid command message: the arguments "
+         "(position 3) are not a list\",0, 0)"},
+        {Value(List{Value("Echo2"), Value("EchoProbe"), Value("echo"), Value(null)}),
+         "element 3 cannot be converted: JSON.stringify cannot serialize cyclic structures.",
+         "Invalid command message: element 3 cannot be converted: JSON.stringify cannot "
+         "serialize cyclic structures.: [\"Echo2\",\"EchoProbe\",\"echo\",null]",
+         "nativeCallback('Echo2',8,\"JSON error: Invalid command message: element 3 cannot be "
+         "converted: JSON.stringify cannot serialize cyclic structures.\",0, 0)"},
+        {Value(null), "the message cannot be converted: Out of memory",
+         "Invalid command message: the message cannot be converted: Out of memory: null", nullptr},
     };
-    for (const Value& body : bodies) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
         LogCapture log;
-        EXPECT_TRUE(app.webView().postMessage("marlet", body));
+        const std::size_t before = app.webView().evaluatedScripts().size();
+        EXPECT_TRUE(app.webView().postMessage("marlet", c.body, c.bodyError));
         app.sim.mainLoop().runPending();
-        EXPECT_EQ(log.lines().size(), 1u);
+        EXPECT_THAT(log.lines(), ElementsAre(c.line));
+        const std::vector<std::string> answers(
+            app.webView().evaluatedScripts().begin() + static_cast<std::ptrdiff_t>(before),
+            app.webView().evaluatedScripts().end());
+        if (c.answer) {
+            EXPECT_THAT(answers,
+                        ElementsAre(std::string("marlet.require('marlet/exec').") + c.answer));
+        } else {
+            EXPECT_THAT(answers, IsEmpty());
+        }
     }
-    EXPECT_THAT(app.webView().evaluatedScripts(), IsEmpty());
     EXPECT_FALSE(app.controller->pluginObjects().contains("EchoProbe"));
 }
 
