@@ -172,7 +172,8 @@ bool MLTCommandQueue::executeMessage(Value message, const std::optional<std::str
     if (!reason) {
         return execute(*MLTInvokedUrlCommand::commandFromJson(std::move(message)));
     }
-    Log::line("Invalid command message: {}: {}", *reason, MLTInvokedUrlCommand::excerpt(message));
+    Log::line("Invalid command message: {}; received {}", *reason,
+              MLTInvokedUrlCommand::excerpt(message));
     const List* parts = message.list();
     const std::string* callbackId = parts && !parts->empty() ? parts->front().string() : nullptr;
     if (callbackId) {

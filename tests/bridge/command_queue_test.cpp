@@ -64,11 +64,11 @@ TEST_F(CommandQueueTest, BadInputIsReportedAndAnsweredAndTheQueueGoesOn) {
          R"js('echo') could not be created: no camera",0, 0))js"},
         {R"([["c","Echo"]])",
          R"(Invalid command message: it has 2 of the 4 elements [callback id, service, action, )"
-         R"(arguments]: ["c","Echo"])",
+         R"(arguments]; received ["c","Echo"])",
          R"js(nativeCallback('c',8,"JSON error: Invalid command message: it has 2 of the 4 )js"
          R"js(elements [callback id, service, action, arguments]",0, 0))js"},
         {R"([["c","Echo","echo","not a list"]])",
-         R"(Invalid command message: the arguments (position 3) are not a list: ["c","Echo",)"
+         R"(Invalid command message: the arguments (position 3) are not a list; received ["c","Echo",)"
          R"("echo","not a list"])",
          R"js(nativeCallback('c',8,"JSON error: Invalid command message: the arguments )js"
          R"js((position 3) are not a list",0, 0))js"},
@@ -79,10 +79,10 @@ TEST_F(CommandQueueTest, BadInputIsReportedAndAnsweredAndTheQueueGoesOn) {
         // Nothing names a callback: the line alone.
         {R"([42])",
          "Invalid command message: it is not a list [callback id, service, action, "
-         "arguments]: 42",
+         "arguments]; received 42",
          nullptr},
         {R"([[7,"Echo","echo",[]]])",
-         "Invalid command message: the callback id (position 0) is not a string or null: ",
+         "Invalid command message: the callback id (position 0) is not a string or null; received ",
          nullptr},
         {R"([[null,"Nope","echo",[]]])", "ERROR: Plugin 'Nope' not found", nullptr},
         {R"([["INVALID","Echo","nope",[]]])", "ERROR: Method 'nope:' not defined", nullptr},

@@ -46,14 +46,14 @@ class MarletRunTest : public ::testing::Test {
         return copy;
     }
 
-    // The arguments of a headless run with the data container given and, unless the options
-    // name one or `freePort` is false, a free port.
+    // The arguments of a headless run of program_ with the data container given and, unless
+    // the options name one or `freePort` is false, a free port.
     std::vector<std::string> command(const std::filesystem::path& appDir,
                                      std::vector<std::string> options,
                                      const std::filesystem::path& dataDir, bool freePort = true) {
-        std::vector<std::string> args{MARLET_PROGRAM, "run",        appDir.string(),
-                                      "--headless",   "--data-dir", dataDir.string(),
-                                      "--timeout",    "30"};
+        std::vector<std::string> args{program_,     "run",        appDir.string(),
+                                      "--headless", "--data-dir", dataDir.string(),
+                                      "--timeout",  "30"};
         if (freePort && std::find(options.begin(), options.end(), "--port") == options.end()) {
             options.insert(options.end(), {"--port", "0"});
         }
@@ -85,6 +85,10 @@ class MarletRunTest : public ::testing::Test {
 
     std::filesystem::path dataDir() const { return temp_ / "data"; }
 
+    // The marlet program, or the probe host: the same program with the E2EProbe plugin
+    // (probe/), for pages that need a plugin to answer with what arrived, to throw, or to fetch
+    // queued commands.
+    const char* program_ = MARLET_PROGRAM;
     TempDir temp_;
 };
 

@@ -2,6 +2,7 @@
 // the example game, in WebKitGTK on a private Xvfb server. Pages report through the logger
 // plugin with lines that start with "E2E "; the tests read what the program printed.
 #include <cairo.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <re2/re2.h>
 
@@ -271,6 +272,90 @@ TEST_F(MarletRunTest, OpenUrlReachesHandleOpenUrlAsDataNeverAsCode) {
     const ProcessResult result = run(appDir, {"--until", "^E2E opened", "--open-url", url});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(result.printed("E2E opened " + url + " injected=false"));
+}
+
+// What each page value becomes on its way to a plugin, on both transports: the probe answers
+// with the arguments as the native side read them, and values that cannot travel are refused
+// in the page at once. Every row is answered one way or the other.
+TEST_F(MarletRunTest, EveryPageValueIsAnsweredOnBothTransports) {
+    const fs::path appDir = app("values");
+    replaceIn(appDir / "config.xml", "\"index.html\"", "\"index.html#values\"");
+    program_ = MARLET_PROBE_HOST;
+    const ProcessResult result = run(appDir, {"--until", "^E2E values done"});
+    EXPECT_EQ(result.exitCode, 0);
+
+    const std::string refused = " refused 8 marlet.exec(Probe.echo): args[0]";
+    const std::string cannot = ", which cannot be sent to native code";
+    const std::pair<const char*, std::string> rows[] = {
+        {"text", " arrived \"abc\""},
+        {"pair", " arrived \"a\U0001F600b\""},
+        // Unpaired surrogates become U+FFFD.
+        {"lone", " arrived \"abc\uFFFD\""},
+        {"half", " arrived \"\U0001F600\uFFFD\""},
+        {"NaN", " arrived null"},
+        {"holes", " arrived [null,1]"},
+        {"date", " arrived \"1970-01-01T00:00:00.000Z\""},
+        {"big", " arrived 18446744073709552000"},
+        {"function", refused + " is a function" + cannot},
+        {"symbol", refused + " is a symbol" + cannot},
+        {"bigint", refused + " is a BigInt" + cannot},
+        {"cyclic",
+         refused + ".self is a reference back to an enclosing value (a cyclic structure)" + cannot},
+        {"node", refused + " is an HTMLBodyElement" + cannot},
+        {"window", refused + " is a Window" + cannot},
+        {"map", refused + " is a Map" + cannot},
+    };
+    for (const char* transport : {"message", "queued"}) {
+        for (const auto& [name, outcome] : rows) {
+            const std::string line = fmt::format("E2E {} {}{}", transport, name, outcome);
+            EXPECT_TRUE(result.printed(line)) << line;
+        }
+    }
+    EXPECT_EQ(result.out.find("Invalid command message"), std::string::npos);
+}
+
+// A command to a missing service or action, or to an action that throws, is logged as before
+// and answered with its status; so is a posted body that is no command but names a callback.
+TEST_F(MarletRunTest, CommandsThatFailInTheBridgeAreAnsweredWithTheirStatus) {
+    const fs::path appDir = app("values");
+    replaceIn(appDir / "config.xml", "\"index.html\"", "\"index.html#answers\"");
+    program_ = MARLET_PROBE_HOST;
+    const ProcessResult result = run(appDir, {"--until", "^E2E answers done"});
+    EXPECT_EQ(result.exitCode, 0);
+
+    const std::string service =
+        "Class not found: no plugin for service 'Camera' (action 'takePicture'); check the "
+        "plugin mapping in config.xml";
+    const std::string action = "Invalid action: service 'Device' has no action 'getInfo'";
+    const std::string thrown = "Error: action 'fail' of service 'Probe' failed: the probe failed";
+    const std::string lines[] = {
+        "ERROR: Plugin 'Camera' not found, or is not a MLTPlugin. Check your plugin mapping in "
+        "config.xml.",
+        "E2E missing service refused 2 " + service,
+        "E2E call service rejected " + service,
+        "ERROR: Method 'getInfo:' not defined in Plugin 'Device'",
+        "E2E missing action refused 7 " + action,
+        "E2E call action rejected " + action,
+        "ERROR: Method 'fail:' of Plugin 'Probe' failed: the probe failed",
+        "E2E missing throws refused 9 " + thrown,
+        "E2E call throws rejected " + thrown,
+        "E2E body action refused 8 JSON error: Invalid command message: the action (position 2) "
+        "is not a string",
+    };
+    for (const std::string& line : lines) {
+        EXPECT_TRUE(result.printed(line)) << line;
+    }
+    // Bodies the web view cannot convert whole: the reason in words, the callback answered.
+    for (const char* body : {"lone", "cyclic"}) {
+        const std::string start = fmt::format(
+            "E2E body {} refused 8 JSON error: Invalid command message: element 3 cannot be "
+            "converted: ",
+            body);
+        EXPECT_NE(result.out.find(start), std::string::npos) << start;
+    }
+    EXPECT_NE(result.out.find("Invalid command message: element 3 cannot be converted: "
+                              "JSON.stringify cannot serialize cyclic structures.; received "),
+              std::string::npos);
 }
 
 }  // namespace

@@ -125,31 +125,32 @@ TEST(WKScriptMessages, ABodyThatIsNoCommandIsLoggedAndItsCallbackAnswered) {
         const char* answer;
     } cases[] = {
         {Value("Echo1,EchoProbe,echo"), std::nullopt,
-         "Invalid command message: it is not a list [callback id, service, action, arguments]: "
-         "\"Echo1,EchoProbe,echo\"",
+         "Invalid command message: it is not a list [callback id, service, action, arguments]; "
+         "received \"Echo1,EchoProbe,echo\"",
          nullptr},
         {Value(Dictionary{}), std::nullopt,
-         "Invalid command message: it is not a list [callback id, service, action, arguments]: "
-         "{}",
+         "Invalid command message: it is not a list [callback id, service, action, arguments]; "
+         "received {}",
          nullptr},
         {Value(List{Value(1), Value("EchoProbe"), Value("echo"), Value(List{})}), std::nullopt,
-         "Invalid command message: the callback id (position 0) is not a string or null: "
-         "[1,\"EchoProbe\",\"echo\",[]]",
+         "Invalid command message: the callback id (position 0) is not a string or null; "
+         "received [1,\"EchoProbe\",\"echo\",[]]",
          nullptr},
         {Value(List{Value("Echo1"), Value("EchoProbe"), Value("echo"), Value("not a list")}),
          std::nullopt,
-         "Invalid command message: the arguments (position 3) are not a list: "
-         "[\"Echo1\",\"EchoProbe\",\"echo\",\"not a list\"]",
+         "Invalid command message: the arguments (position 3) are not a list; "
+         "received [\"Echo1\",\"EchoProbe\",\"echo\",\"not a list\"]",
          "nativeCallback('Echo1',8,\"JSON error: Invalid command message: the arguments "
          "(position 3) are not a list\",0, 0)"},
         {Value(List{Value("Echo2"), Value("EchoProbe"), Value("echo"), Value(null)}),
          "element 3 cannot be converted: JSON.stringify cannot serialize cyclic structures.",
          "Invalid command message: element 3 cannot be converted: JSON.stringify cannot "
-         "serialize cyclic structures.: [\"Echo2\",\"EchoProbe\",\"echo\",null]",
+         "serialize cyclic structures.; received [\"Echo2\",\"EchoProbe\",\"echo\",null]",
          "nativeCallback('Echo2',8,\"JSON error: Invalid command message: element 3 cannot be "
          "converted: JSON.stringify cannot serialize cyclic structures.\",0, 0)"},
         {Value(null), "the message cannot be converted: Out of memory",
-         "Invalid command message: the message cannot be converted: Out of memory: null", nullptr},
+         "Invalid command message: the message cannot be converted: Out of memory; received null",
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

@@ -19,8 +19,8 @@ class E2EProbe : public MLTPlugin {
 
     void echo(const MLTInvokedUrlCommand& command) {
         // Multipart carries the binary arguments as well.
-        sendPluginResult(MLTPluginResult::resultWithStatusMessageAsMultipart(
-                             CommandStatus::Ok, command.arguments()),
+        sendPluginResult(MLTPluginResult::resultWithStatusMessageAsMultipart(CommandStatus::Ok,
+                                                                             command.arguments()),
                          command.callbackId());
     }
     void fail(const MLTInvokedUrlCommand&) { throw std::runtime_error("the probe failed"); }
