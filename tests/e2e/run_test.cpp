@@ -296,6 +296,7 @@ TEST_F(MarletRunTest, EveryPageValueIsAnsweredOnBothTransports) {
         {"holes", " arrived [null,1]"},
         {"date", " arrived \"1970-01-01T00:00:00.000Z\""},
         {"big", " arrived 18446744073709552000"},
+        {"deep", " arrived " + std::string(500, '[') + "0" + std::string(500, ']')},
         {"function", refused + " is a function" + cannot},
         {"symbol", refused + " is a symbol" + cannot},
         {"bigint", refused + " is a BigInt" + cannot},
