@@ -88,12 +88,11 @@ test('callbacks receive the status after the message', () => {
     const page = makePage();
     const got = [];
     for (const status of [1, 2, 7, 9]) {
-        page.window.marlet.exec((...args) => got.push(args), (...args) => got.push(args), 'Camera',
-                                'takePicture', []);
+        page.window.marlet.exec(
+            (...args) => got.push(args), (...args) => got.push(args), 'Camera', 'takePicture', []);
         answer(page, page.posts.at(-1)[0], status, `status ${status}`);
     }
-    assert.deepEqual(
-        got, [['status 1', 1], ['status 2', 2], ['status 7', 7], ['status 9', 9]]);
+    assert.deepEqual(got, [['status 1', 1], ['status 2', 2], ['status 7', 7], ['status 9', 9]]);
 });
 
 test('keep-callback keeps the pair registered until a result without it', () => {

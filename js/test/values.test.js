@@ -24,7 +24,9 @@ class Player {
     shout() {}
 }
 
-const sharedPart = {x: 1};
+const sharedPart = {
+    x: 1
+};
 
 // [what, argument as the page passes it, argument as the native side receives it]
 const ARRIVES = [
@@ -49,13 +51,17 @@ const ARRIVES = [
     ['an object with toJSON', {toJSON: () => ({kept: 'custom'})}, {kept: 'custom'}],
     ['a class instance: its own fields', new Player(), {name: 'Ada', score: 3}],
     ['a lone surrogate in a key', {['k\ud800']: 'v\udfff'}, {'k\ufffd': 'v\ufffd'}],
-    ['a value reached twice, not a cycle', {a: sharedPart, b: [sharedPart]},
-     {a: {x: 1}, b: [{x: 1}]}],
+    [
+        'a value reached twice, not a cycle', {a: sharedPart, b: [sharedPart]},
+        {a: {x: 1}, b: [{x: 1}]}
+    ],
     ['an object without a prototype', Object.assign(Object.create(null), {a: 1}), {a: 1}],
     ['500 levels of nesting', nested(500), nested(500)],
 ];
 
-const cyclic = {name: 'loop'};
+const cyclic = {
+    name: 'loop'
+};
 cyclic.self = cyclic;
 const cyclicList = [1];
 cyclicList.push([cyclicList]);
@@ -68,10 +74,14 @@ const REFUSED = [
     ['a symbol under an odd key', {'a b': Symbol('s')}, 'args[0]["a b"] is a symbol'],
     ['a BigInt', 10n, 'args[0] is a BigInt'],
     ['a BigInt in a list', [1, 2n], 'args[0][1] is a BigInt'],
-    ['a cyclic object', cyclic,
-     'args[0].self is a reference back to an enclosing value (a cyclic structure)'],
-    ['a cyclic list', cyclicList,
-     'args[0][1][0] is a reference back to an enclosing value (a cyclic structure)'],
+    [
+        'a cyclic object', cyclic,
+        'args[0].self is a reference back to an enclosing value (a cyclic structure)'
+    ],
+    [
+        'a cyclic list', cyclicList,
+        'args[0][1][0] is a reference back to an enclosing value (a cyclic structure)'
+    ],
     ['a Map', new Map([['a', 1]]), 'args[0] is a Map'],
     ['a Set', new Set([1]), 'args[0] is a Set'],
     ['a WeakMap', new WeakMap(), 'args[0] is a WeakMap'],
@@ -79,17 +89,25 @@ const REFUSED = [
     ['an Error', new Error('e'), 'args[0] is an Error'],
     ['a Promise', Promise.resolve(), 'args[0] is a Promise'],
     ['a host object', new EventTarget(), 'args[0] is an EventTarget'],
-    ['a nested typed array', {pixels: new Uint8Array(2)},
-     'args[0].pixels is a Uint8Array inside an argument (binary data travels only as a ' +
-         'top-level argument)'],
-    ['a nested ArrayBuffer', [new ArrayBuffer(1)],
-     'args[0][0] is an ArrayBuffer inside an argument (binary data travels only as a ' +
-         'top-level argument)'],
-    ['501 levels of nesting', nested(501),
-     'args[0]' + '[0]'.repeat(500) + ' is nested deeper than 500 levels'],
+    [
+        'a nested typed array', {pixels: new Uint8Array(2)},
+        'args[0].pixels is a Uint8Array inside an argument (binary data travels only as a ' +
+            'top-level argument)'
+    ],
+    [
+        'a nested ArrayBuffer', [new ArrayBuffer(1)],
+        'args[0][0] is an ArrayBuffer inside an argument (binary data travels only as a ' +
+            'top-level argument)'
+    ],
+    [
+        '501 levels of nesting', nested(501),
+        'args[0]' +
+            '[0]'.repeat(500) + ' is nested deeper than 500 levels'
+    ],
 ];
 
-const refusalMessage = (tail) => `marlet.exec(Game.save): ${tail}, which cannot be sent to native code`;
+const refusalMessage = (tail) =>
+    `marlet.exec(Game.save): ${tail}, which cannot be sent to native code`;
 
 test('each value arrives as JSON would write it, with well-formed text, on both transports', () => {
     for (const native of [true, false]) {
@@ -113,48 +131,50 @@ test('the queued batch text holds no unpaired surrogate, escaped or raw', () => 
     assert.deepEqual(JSON.parse(batch)[0].slice(1), ['Chat\ufffd', 'say\ufffd', ['😀\ufffd']]);
 });
 
-test('a refused value reaches the error callback at once with status 8; nothing is sent',
-     async () => {
-         for (const native of [true, false]) {
-             const page = makePage({native});
-             for (const [what, value, tail] of REFUSED) {
-                 const got = [];
-                 let returned = false;
-                 page.window.marlet.exec(
-                     () => got.push('success'), (error, status) => {
-                         assert.ok(returned, `${what}: not before exec returns`);
-                         got.push([error, status]);
-                     },
-                     'Game', 'save', ['fine', value]);
-                 returned = true;
-                 await tick();
-                 assert.equal(got.length, 1, what);
-                 const [error, status] = got[0];
-                 assert.ok(error instanceof TypeError, what);
-                 assert.equal(error.message, refusalMessage(tail.replace('args[0]', 'args[1]')),
-                              what);
-                 assert.equal(status, 8, what);
-             }
-             assert.equal(page.posts.length, 0);
-             assert.equal(evaluate(page, FETCH), '');
-             assert.deepEqual(page.document.gapSignals, []);
-         }
-     });
+test(
+    'a refused value reaches the error callback at once with status 8; nothing is sent',
+    async () => {
+        for (const native of [true, false]) {
+            const page = makePage({native});
+            for (const [what, value, tail] of REFUSED) {
+                const got = [];
+                let returned = false;
+                page.window.marlet.exec(() => got.push('success'), (error, status) => {
+                    assert.ok(returned, `${what}: not before exec returns`);
+                    got.push([error, status]);
+                }, 'Game', 'save', ['fine', value]);
+                returned = true;
+                await tick();
+                assert.equal(got.length, 1, what);
+                const [error, status] = got[0];
+                assert.ok(error instanceof TypeError, what);
+                assert.equal(
+                    error.message, refusalMessage(tail.replace('args[0]', 'args[1]')), what);
+                assert.equal(status, 8, what);
+            }
+            assert.equal(page.posts.length, 0);
+            assert.equal(evaluate(page, FETCH), '');
+            assert.deepEqual(page.document.gapSignals, []);
+        }
+    });
 
 test('marlet.call rejects with the refusal; exec without an error callback throws it', async () => {
     const page = makePage();
     for (const [what, value, tail] of REFUSED) {
-        await assert.rejects(page.window.marlet.call('Game', 'save', [value]),
-                             {name: 'TypeError', message: refusalMessage(tail)}, what);
-        assert.throws(() => page.window.marlet.exec(() => {}, null, 'Game', 'save', [value]),
-                      {name: 'TypeError', message: refusalMessage(tail)}, what);
-        assert.throws(() => page.window.marlet.exec(null, null, 'Game', 'save', [value]),
-                      TypeError, what);
+        await assert.rejects(
+            page.window.marlet.call('Game', 'save', [value]),
+            {name: 'TypeError', message: refusalMessage(tail)}, what);
+        assert.throws(
+            () => page.window.marlet.exec(() => {}, null, 'Game', 'save', [value]),
+            {name: 'TypeError', message: refusalMessage(tail)}, what);
+        assert.throws(
+            () => page.window.marlet.exec(null, null, 'Game', 'save', [value]), TypeError, what);
     }
     assert.equal(page.posts.length, 0);
 
     // The bridge goes on: the next command is sent and answered.
     const answered = page.window.marlet.call('Game', 'load', []);
-    evaluate(page, `marlet.require('marlet/exec').nativeCallback('${page.posts[0][0]}',1,"ok",0, 0)`);
+    evaluate(
+        page, `marlet.require('marlet/exec').nativeCallback('${page.posts[0][0]}',1,"ok",0, 0)`);
     assert.equal(await answered, 'ok');
 });

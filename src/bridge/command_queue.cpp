@@ -49,6 +49,20 @@ std::string describeCurrentException() {
     }
 }
 
+// Sends "<status text>: <detail>" to the callback, when there is one to send it to.
+void answerFailure(const std::shared_ptr<MLTCommandDelegate>& delegate,
+                   const std::optional<std::string>& callbackId, CommandStatus status,
+                   std::string_view detail) {
+    // A command sent with a null callback id asked for no answer.
+    if (!delegate || !callbackId) {
+        return;
+    }
+    delegate->sendPluginResult(
+        MLTPluginResult::resultWithStatusMessageAsString(
+            status, fmt::format("{}: {}", MLTPluginResult::statusText(status), detail)),
+        callbackId);
+}
+
 }  // namespace
 
 // One batch: empty while it is being decoded, then its messages, taken from the front.
@@ -248,19 +262,6 @@ bool MLTCommandQueue::execute(const MLTInvokedUrlCommand& command) {
                   service, elapsed.count());
     }
     return called;
-}
-
-void MLTCommandQueue::answerFailure(const std::shared_ptr<MLTCommandDelegate>& delegate,
-                                    const std::optional<std::string>& callbackId,
-                                    CommandStatus status, std::string_view detail) const {
-    // A command sent with a null callback id asked for no answer.
-    if (!delegate || !callbackId) {
-        return;
-    }
-    delegate->sendPluginResult(
-        MLTPluginResult::resultWithStatusMessageAsString(
-            status, fmt::format("{}: {}", MLTPluginResult::statusText(status), detail)),
-        callbackId);
 }
 
 }  // namespace marlet

@@ -8,7 +8,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "foundation/value.h"
 #include "platform/platform.h"
@@ -16,9 +15,7 @@
 namespace marlet {
 
 class MLTBridgeHost;
-class MLTCommandDelegate;
 class MLTInvokedUrlCommand;
-enum class CommandStatus : std::int32_t;
 
 // Runs the page's commands on the main thread in the order the page issued them, in slices of
 // about 8 ms, and decodes long batches off the main thread. Main thread only, except where said.
@@ -73,10 +70,6 @@ class MLTCommandQueue : public std::enable_shared_from_this<MLTCommandQueue> {
     // head batch is still being decoded.
     std::optional<Value> takeNextMessage();
     void scheduleExecutePending();
-    // Sends "<status text>: <detail>" to the callback, when there is one to send it to.
-    void answerFailure(const std::shared_ptr<MLTCommandDelegate>& delegate,
-                       const std::optional<std::string>& callbackId, CommandStatus status,
-                       std::string_view detail) const;
 
     std::int64_t lastCommandQueueFlushRequestId_ = 0;
     std::weak_ptr<MLTBridgeHost> viewController_;

@@ -92,12 +92,11 @@ function typeName(value) {
 }
 
 // "a Map", "an Error", "a Uint8Array", "an HTMLDivElement".
-function withArticle(name) {
-    return (/^([AEIO]|HTML)/.test(name) ? 'an ' : 'a ') + name;
-}
+function withArticle(name) { return (/^([AEIO]|HTML)/.test(name) ? 'an ' : 'a ') + name; }
 
 function refusal(walk, path, what) {
-    return new TypeError('marlet.exec(' + walk.command + '): ' + path + ' is ' + what +
+    return new TypeError(
+        'marlet.exec(' + walk.command + '): ' + path + ' is ' + what +
         ', which cannot be sent to native code');
 }
 
