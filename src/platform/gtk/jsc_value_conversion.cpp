@@ -29,22 +29,19 @@ Value number(double value) {
     return Value(value);
 }
 
-// None for undefined and what JSON leaves out (a function); an error for what it refuses.
-Result<std::optional<Value>> convert(JSCValue* value) {
-    if (value == nullptr || jsc_value_is_undefined(value)) {
-        return std::optional<Value>();
-    }
-    if (jsc_value_is_null(value)) {
-        return std::optional<Value>(Value(null));
+// Null for what JSON leaves out (undefined, a function); an error for what it refuses.
+Result<Value> convert(JSCValue* value) {
+    if (value == nullptr || jsc_value_is_undefined(value) || jsc_value_is_null(value)) {
+        return Value(null);
     }
     if (jsc_value_is_boolean(value)) {
-        return std::optional<Value>(Value(jsc_value_to_boolean(value) != FALSE));
+        return Value(jsc_value_to_boolean(value) != FALSE);
     }
     if (jsc_value_is_number(value)) {
-        return std::optional<Value>(number(jsc_value_to_double(value)));
+        return number(jsc_value_to_double(value));
     }
     if (jsc_value_is_string(value)) {
-        return std::optional<Value>(Value(takeString(jsc_value_to_string(value))));
+        return Value(takeString(jsc_value_to_string(value)));
     }
     char* json = jsc_value_to_json(value, 0);
     if (json == nullptr) {
@@ -52,35 +49,37 @@ Result<std::optional<Value>> convert(JSCValue* value) {
         JSCContext* context = jsc_value_get_context(value);
         JSCException* exception = jsc_context_get_exception(context);
         if (exception == nullptr) {
-            return std::optional<Value>();
+            return Value(null);
         }
         const char* message = jsc_exception_get_message(exception);
         Error error{message != nullptr ? message : "it has no JSON form"};
         jsc_context_clear_exception(context);
         return error;
     }
-    auto read = readJson(takeString(json));
-    if (!read) {
-        return Error{read.error().message};
-    }
-    return std::optional<Value>(std::move(read.value()));
+    return readJson(takeString(json));
 }
 
 }  // namespace
 
 std::optional<Value> valueFromJsc(JSCValue* value) {
-    auto converted = convert(value);
-    return converted ? std::move(converted.value()) : std::nullopt;
+    if (value == nullptr || jsc_value_is_undefined(value)) {
+        return std::nullopt;
+    }
+    Result<Value> converted = convert(value);
+    if (!converted) {
+        return std::nullopt;
+    }
+    return std::move(converted.value());
 }
 
 ScriptMessageBody scriptMessageBodyFromJsc(JSCValue* value) {
-    auto whole = convert(value);
+    Result<Value> whole = convert(value);
     if (whole) {
-        return {std::move(whole.value()).value_or(Value(null)), std::nullopt};
+        return {std::move(whole.value()), std::nullopt};
     }
     if (!jsc_value_is_array(value)) {
-        return {Value(null), fmt::format("the message cannot be converted: {}",
-                                         whole.error().message)};
+        return {Value(null),
+                fmt::format("the message cannot be converted: {}", whole.error().message)};
     }
     ScriptMessageBody result{List(), std::nullopt};
     List& elements = result.body.asList();
@@ -90,17 +89,13 @@ ScriptMessageBody scriptMessageBodyFromJsc(JSCValue* value) {
     for (std::int32_t index = 0; index < count; ++index) {
         JSCValue* element =
             jsc_value_object_get_property_at_index(value, static_cast<guint>(index));
-        auto converted = convert(element);
+        Result<Value> converted = convert(element);
         g_object_unref(element);
-        if (converted) {
-            elements.push_back(std::move(converted.value()).value_or(Value(null)));
-            continue;
+        if (!converted && !result.error) {
+            result.error =
+                fmt::format("element {} cannot be converted: {}", index, converted.error().message);
         }
-        elements.push_back(Value(null));
-        if (!result.error) {
-            result.error = fmt::format("element {} cannot be converted: {}", index,
-                                       converted.error().message);
-        }
+        elements.emplace_back(converted ? std::move(converted.value()) : Value(null));
     }
     return result;
 }

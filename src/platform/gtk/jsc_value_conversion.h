@@ -9,9 +9,9 @@ typedef struct _JSCValue JSCValue;
 
 namespace marlet {
 
-// A page's JavaScript value as a Value: none for undefined (and for what JSON cannot carry,
-// such as a function); null, booleans, strings and numbers directly (whole numbers as
-// integers); arrays and objects through their JSON text.
+// A page's JavaScript value as a Value: none for undefined and for what JSON refuses (a cyclic
+// structure, a BigInt); null for what JSON leaves out (a function); null, booleans, strings and
+// numbers directly (whole numbers as integers); arrays and objects through their JSON text.
 std::optional<Value> valueFromJsc(JSCValue* value);
 
 // A posted message's body, converted as above (undefined becomes null). A body that cannot be
