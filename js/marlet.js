@@ -66,6 +66,8 @@ function bytesOf(value) {
 var STATUS_JSON_ERROR = 8;
 // The native reader takes 512 levels for the whole command: [..., [argument]] adds three.
 var MAX_ARGUMENT_DEPTH = 500;
+// Engines without String.prototype.isWellFormed (before 2023) scan with these instead.
+var NATIVE_WELL_FORMED = typeof String.prototype.isWellFormed === 'function';
 var ANY_SURROGATE = /[\uD800-\uDFFF]/;
 // Pairs are matched too, so that only the unpaired halves are replaced.
 var SURROGATES = /[\uD800-\uDBFF][\uDC00-\uDFFF]|[\uD800-\uDFFF]/g;
@@ -73,6 +75,9 @@ var IDENTIFIER = /^[A-Za-z_$][A-Za-z0-9_$]*$/;
 
 // Text as UTF-8 can carry it: each unpaired surrogate becomes U+FFFD, as TextEncoder does.
 function wellFormed(text) {
+    if (NATIVE_WELL_FORMED) {
+        return text.isWellFormed() ? text : text.toWellFormed();
+    }
     if (!ANY_SURROGATE.test(text)) {
         return text;
     }
@@ -94,24 +99,36 @@ function typeName(value) {
 // "a Map", "an Error", "a Uint8Array", "an HTMLDivElement".
 function withArticle(name) { return (/^([AEIO]|HTML)/.test(name) ? 'an ' : 'a ') + name; }
 
-function refusal(walk, path, what) {
-    return new TypeError(
-        'marlet.exec(' + walk.command + '): ' + path + ' is ' + what +
-        ', which cannot be sent to native code');
+// The walk through one command's arguments: the command's name, the lists and objects that
+// enclose the current value, and the keys (numbers for list elements) that lead to it. The path
+// is only spelled out for a refusal.
+function Walk(service, action) {
+    this.command = service + '.' + action;
+    this.enclosing = [];
+    this.keys = [];
 }
 
-function memberPath(path, key) {
-    return path + (IDENTIFIER.test(key) ? '.' + key : '[' + JSON.stringify(key) + ']');
-}
+Walk.prototype.refusal = function(what) {
+    var path = 'args';
+    this.keys.forEach(function(key) {
+        if (typeof key === 'number') {
+            path += '[' + key + ']';
+        } else {
+            path += IDENTIFIER.test(key) ? '.' + key : '[' + JSON.stringify(key) + ']';
+        }
+    });
+    return new TypeError(
+        'marlet.exec(' + this.command + '): ' + path + ' is ' + what +
+        ', which cannot be sent to native code');
+};
 
 // The value as JSON would write it (toJSON, undefined, NaN and Infinity as null, boxed
 // primitives unwrapped), with well-formed strings; undefined for a member JSON leaves out.
-// Throws a TypeError for what JSON would lose or cannot write. The walk holds the command's
-// name and the objects and arrays that enclose the value.
-function sendable(value, key, path, walk) {
+// Throws a TypeError for what JSON would lose or cannot write.
+function sendable(value, key, walk) {
     if (value !== null && (typeof value === 'object' || typeof value === 'bigint') &&
         typeof value.toJSON === 'function') {
-        value = value.toJSON(key);
+        value = value.toJSON(String(key));
     }
     switch (typeof value) {
         case 'string':
@@ -123,65 +140,78 @@ function sendable(value, key, path, walk) {
         case 'undefined':
             return undefined;
         case 'object':
-            if (value === null) {
-                return null;
-            }
-            break;
+            return value === null ? null : sendableObject(value, key, walk);
         default:
-            throw refusal(walk, path, withArticle(typeName(value)));
+            throw walk.refusal(withArticle(typeName(value)));
     }
+}
+
+function sendableObject(value, key, walk) {
     var tag = typeName(value);
-    if (tag === 'Number' || tag === 'String' || tag === 'Boolean') {
-        return sendable(value.valueOf(), key, path, walk);
+    var isArray = tag === 'Array';
+    if (!isArray && tag !== 'Object') {
+        if (tag === 'Number' || tag === 'String' || tag === 'Boolean') {
+            return sendable(value.valueOf(), key, walk);
+        }
+        if (tag === 'ArrayBuffer' || ArrayBuffer.isView(value)) {
+            throw walk.refusal(
+                withArticle(tag) + ' inside an argument (binary data travels only as a ' +
+                'top-level argument)');
+        }
+        throw walk.refusal(withArticle(tag));
     }
-    if (tag === 'ArrayBuffer' || ArrayBuffer.isView(value)) {
-        throw refusal(
-            walk, path,
-            withArticle(tag) + ' inside an argument (binary data travels only as a top-level ' +
-                'argument)');
+    var enclosing = walk.enclosing;
+    if (enclosing.indexOf(value) >= 0) {
+        throw walk.refusal('a reference back to an enclosing value (a cyclic structure)');
     }
-    if (tag !== 'Object' && tag !== 'Array') {
-        throw refusal(walk, path, withArticle(tag));
+    if (enclosing.length >= MAX_ARGUMENT_DEPTH) {
+        throw walk.refusal('nested deeper than ' + MAX_ARGUMENT_DEPTH + ' levels');
     }
-    if (walk.enclosing.indexOf(value) >= 0) {
-        throw refusal(walk, path, 'a reference back to an enclosing value (a cyclic structure)');
-    }
-    if (walk.enclosing.length >= MAX_ARGUMENT_DEPTH) {
-        throw refusal(walk, path, 'nested deeper than ' + MAX_ARGUMENT_DEPTH + ' levels');
-    }
-    walk.enclosing.push(value);
+    enclosing.push(value);
+    var keys = walk.keys;
+    var at = keys.length;
     var copy;
-    if (Array.isArray(value)) {
+    var i;
+    if (isArray) {
         copy = [];
-        for (var i = 0; i < value.length; i++) {
-            var element = sendable(value[i], String(i), path + '[' + i + ']', walk);
+        for (i = 0; i < value.length; i++) {
+            keys[at] = i;
+            var element = sendable(value[i], i, walk);
             copy.push(element === undefined ? null : element);
         }
     } else {
         copy = {};
-        Object.keys(value).forEach(function(name) {
-            var member = sendable(value[name], name, memberPath(path, name), walk);
+        var names = Object.keys(value);
+        for (i = 0; i < names.length; i++) {
+            var name = names[i];
+            keys[at] = name;
+            var member = sendable(value[name], name, walk);
             if (member !== undefined) {
                 copy[wellFormed(name)] = member;
             }
-        });
+        }
     }
-    walk.enclosing.pop();
+    keys.length = at;
+    enclosing.pop();
     return copy;
 }
 
 // Binary arguments at the top level travel as base64 wrappers: native code converts those
 // only.
 function encodeArguments(args, service, action) {
-    var walk = {command: service + '.' + action, enclosing: []};
-    return args.map(function(arg, index) {
-        var bytes = bytesOf(arg);
+    var walk = new Walk(service, action);
+    var encoded = [];
+    for (var index = 0; index < args.length; index++) {
+        var bytes = bytesOf(args[index]);
         if (bytes) {
-            return {MLTType: BINARY_TYPE, data: bytesToBase64(bytes)};
+            encoded.push({MLTType: BINARY_TYPE, data: bytesToBase64(bytes)});
+            continue;
         }
-        var value = sendable(arg, String(index), 'args[' + index + ']', walk);
-        return value === undefined ? null : value;
-    });
+        walk.keys = [index];
+        var value = sendable(args[index], index, walk);
+        encoded.push(value === undefined ? null : value);
+    }
+    return encoded;
 }
 
 function isWrapper(value, type) {

@@ -122,6 +122,21 @@ test('each value arrives as JSON would write it, with well-formed text, on both 
     }
 });
 
+test('engines without isWellFormed replace unpaired surrogates the same way', (t) => {
+    const {isWellFormed, toWellFormed} = String.prototype;
+    delete String.prototype.isWellFormed;
+    delete String.prototype.toWellFormed;
+    t.after(() => Object.assign(String.prototype, {isWellFormed, toWellFormed}));
+    const page = makePage();
+    const texts = ARRIVES.filter(([, value]) => typeof value === 'string');
+    for (const [, value] of texts) {
+        page.window.marlet.exec(null, null, 'Chat', 'say', [value, {[value]: 1}]);
+    }
+    texts.forEach(([what, , expected], index) => {
+        assert.deepEqual(page.posts[index][3], [expected, {[expected]: 1}], what);
+    });
+});
+
 test('the queued batch text holds no unpaired surrogate, escaped or raw', () => {
     const page = makePage({native: false});
     page.window.marlet.exec(null, null, 'Chat\ud800', 'say\udc00', ['😀😀'.slice(0, 3)]);
