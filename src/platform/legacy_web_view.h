@@ -1,16 +1,30 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "foundation/url.h"
+#include "platform/geometry.h"
+
 namespace marlet {
 
-// The platform's legacy web view class, as far as its user agent goes: what it sends by
-// default, and the process-wide "UserAgent" default that every legacy web view made after it
-// is registered sends instead.
+class UIWebView;
+
+// The platform's legacy web view class: it makes legacy web views (UIWebView), and knows what
+// they send as user agent by default and the process-wide "UserAgent" default that they send
+// instead once it is registered.
 class LegacyWebView {
   public:
+    // Whether a web view may load a file URL at all (the application's own files only).
+    using FileURLPolicy = std::function<bool(const Url& fileURL)>;
+
     virtual ~LegacyWebView() = default;
+
+    // A new legacy web view; file URLs that the policy refuses are never loaded, in any frame.
+    virtual std::shared_ptr<UIWebView> makeWebView(const Rect& frame,
+                                                   FileURLPolicy fileURLPolicy) = 0;
 
     // Makes a legacy web view with an empty frame and evaluates "navigator.userAgent" in it.
     // Costly: a whole web view.

@@ -2,6 +2,11 @@
 
 namespace marlet {
 
+// How quickly a scroll movement slows down once the finger has lifted: the share of its speed
+// kept per millisecond (the platform's normal and fast rates).
+inline constexpr double kScrollViewDecelerationRateNormal = 0.998;
+inline constexpr double kScrollViewDecelerationRateFast = 0.99;
+
 // The role of a view whose content scrolls; a view that has it is also a View, and callers
 // ask for the role with dynamic_cast. A web view keeps its page's content inside one.
 class ScrollView {
@@ -15,6 +20,8 @@ class ScrollView {
     virtual bool bounces() const = 0;
     virtual void setBounces(bool bounces) = 0;
     virtual bool isHidden() const = 0;
+    virtual double decelerationRate() const = 0;
+    virtual void setDecelerationRate(double rate) = 0;
 };
 
 }  // namespace marlet

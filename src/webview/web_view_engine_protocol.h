@@ -48,5 +48,6 @@ inline constexpr char kMLTWebViewEngineWKNavigationDelegate[] =
     "kMLTWebViewEngineWKNavigationDelegate";
 inline constexpr char kMLTWebViewEngineWKUIDelegate[] = "kMLTWebViewEngineWKUIDelegate";
 inline constexpr char kMLTWebViewEngineWebViewPreferences[] = "kMLTWebViewEngineWebViewPreferences";
+inline constexpr char kMLTWebViewEngineUIWebViewDelegate[] = "kMLTWebViewEngineUIWebViewDelegate";
 
 }  // namespace marlet

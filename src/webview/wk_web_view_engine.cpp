@@ -16,6 +16,7 @@
 #include "server/server_log.h"
 #include "server/web_server.h"
 #include "shell/view_controller.h"
+#include "webview/engine_info.h"
 #include "webview/local_server_port_choice.h"
 #include "webview/local_server_url.h"
 #include "webview/wk_process_pool_factory.h"
@@ -37,21 +38,6 @@ constexpr char kStopScrollMessage[] = "stopScroll";
 std::string displayName(const Bundle& bundle) {
     const Value* name = bundle.objectForInfoDictionaryKey("CFBundleDisplayName");
     return name != nullptr && name->string() != nullptr ? *name->string() : std::string();
-}
-
-// updateWithInfo: dictionaries may come with keys in any case.
-Preferences lowerCaseKeys(const Preferences& preferences) {
-    Preferences lowered;
-    for (const auto& [key, value] : preferences) {
-        setMarletSetting(lowered, value, key);
-    }
-    return lowered;
-}
-
-template <typename T>
-const T* infoValue(const MLTWebViewEngineProtocol::Info& info, const char* key) {
-    auto found = info.find(key);
-    return found == info.end() ? nullptr : std::any_cast<T>(&found->second);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/url_opener.h"
 #include "platform/view.h"
 #include "shell/view_controller.h"
+#include "webview/engine_navigation.h"
 #include "webview/user_agent_util.h"
 #include "webview/wk_web_view_engine.h"
 
@@ -32,34 +33,6 @@ constexpr std::array<MessageRoute, 2> kMessageRoutes = {{
     {"stopScroll",
      [](MLTWKWebViewEngine& engine, const ScriptMessage&) { engine.handleStopScroll(); }},
 }};
-
-// The URL without query and fragment: the document it names.
-std::string_view documentOf(const Url& url) {
-    const std::string& text = url.absoluteString();
-    return std::string_view(text).substr(0, text.find_first_of("?#"));
-}
-
-// The message as a query value that the page reads back whole: besides what a URL cannot
-// hold, the characters that would end or split the value are escaped.
-std::string queryValue(std::string_view text) {
-    std::string escaped;
-    for (char c : Url::percentEncodePath(text)) {
-        switch (c) {
-            case '&':
-                escaped += "%26";
-                break;
-            case '+':
-                escaped += "%2B";
-                break;
-            case '=':
-                escaped += "%3D";
-                break;
-            default:
-                escaped += c;
-        }
-    }
-    return escaped;
-}
 
 }  // namespace
 
@@ -125,7 +98,7 @@ NavigationType MLTWKWebViewEngine::navigationTypeForPlugins(WebNavigationType ty
 }
 
 bool MLTWKWebViewEngine::defaultResourcePolicyForURL(const Url& url) {
-    return url.isFileUrl();
+    return marlet::defaultResourcePolicyForURL(url);
 }
 
 void MLTWKWebViewEngine::webViewDecidePolicyForNavigationAction(
@@ -144,25 +117,16 @@ void MLTWKWebViewEngine::webViewDecidePolicyForNavigationAction(
         return;
     }
 
-    // A plugin may register others while it judges; ask the ones there now.
-    std::vector<std::shared_ptr<MLTPlugin>> plugins;
-    if (auto controller = viewController()) {
-        for (const auto& [name, plugin] : controller->pluginObjects()) {
-            plugins.push_back(plugin);
-        }
+    auto controller = viewController();
+    const std::optional<bool> pluginsAllow =
+        controller ? askNavigationHooks(*controller, request,
+                                        navigationTypeForPlugins(navigationAction.navigationType))
+                   : std::nullopt;
+    if (pluginsAllow == false) {
+        decisionHandler(NavigationActionPolicy::Cancel);
+        return;
     }
-    const NavigationType type = navigationTypeForPlugins(navigationAction.navigationType);
-    bool anyPluginAsked = false;
-    for (const auto& plugin : plugins) {
-        if (auto* hook = dynamic_cast<MLTNavigationHook*>(plugin.get())) {
-            anyPluginAsked = true;
-            if (!hook->shouldOverrideLoadWithRequest(request, type)) {
-                decisionHandler(NavigationActionPolicy::Cancel);
-                return;
-            }
-        }
-    }
-    if (!anyPluginAsked && !defaultResourcePolicyForURL(url)) {
+    if (!pluginsAllow && !defaultResourcePolicyForURL(url)) {
         platform().notificationCenter.post(MLTPluginHandleOpenURLNotification, nullptr,
                                            Value(url.absoluteString()));
         decisionHandler(NavigationActionPolicy::Cancel);
@@ -194,8 +158,7 @@ void MLTWKWebViewEngine::webViewDidFailProvisionalNavigation(WebView& webView,
 
 void MLTWKWebViewEngine::webViewDidFailNavigation(WebView& webView, const WebError& error) {
     releaseUserAgentLock();
-    const std::string message =
-        fmt::format("Failed to load webpage with error: {}", error.localizedDescription);
+    const std::string message = failedLoadMessage(error);
     Log::line("{}", message);
 
     auto controller = viewController();
@@ -203,13 +166,7 @@ void MLTWKWebViewEngine::webViewDidFailNavigation(WebView& webView, const WebErr
     if (!errorURL) {
         return;
     }
-    // Loading the error page again after it failed itself would never end.
-    if (error.failingURL && documentOf(*error.failingURL) == documentOf(*errorURL)) {
-        Log::line("MLTWKWebViewEngine: the error page '{}' failed to load",
-                  errorURL->absoluteString());
-        return;
-    }
-    if (auto url = errorURL->resolve("?error=" + queryValue(message))) {
+    if (auto url = errorPageURL(*errorURL, message, error, "MLTWKWebViewEngine")) {
         Log::line("{}", url->absoluteString());
         webView.loadRequest(UrlRequest(*url));
     }

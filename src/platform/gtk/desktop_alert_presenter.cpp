@@ -52,8 +52,9 @@ void DesktopAlertPresenter::answer(Alert alert, ButtonHandler onButton) {
     }
     Log::line("Alert \"{}\": \"{}\" answered with {}{}", alert.title, alert.message,
               alert.buttonTitles[index], text ? " \"" + *text + "\"" : std::string());
-    // As with a person at the screen, the answer comes after the alert has been presented.
-    mainLoop_.post([onButton = std::move(onButton), index, text = std::move(text)]() mutable {
+    // As with a person at the screen, the answer comes after the alert has been presented; on a
+    // timer of its own, so that it also comes while a posted task waits on the page.
+    mainLoop_.postAfter(MainLoop::Duration::zero(), [onButton = std::move(onButton), index, text = std::move(text)]() mutable {
         onButton(index, std::move(text));
     });
 }

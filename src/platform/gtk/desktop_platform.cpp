@@ -21,6 +21,7 @@
 #include "platform/gtk/desktop_main_loop.h"
 #include "platform/gtk/desktop_pasteboard.h"
 #include "platform/gtk/desktop_store_review.h"
+#include "platform/gtk/desktop_ui_web_view.h"
 #include "platform/gtk/desktop_url_cache.h"
 #include "platform/gtk/desktop_view_factory.h"
 #include "platform/gtk/desktop_web_view.h"
@@ -93,7 +94,6 @@ struct DesktopPlatform::Impl {
     DesktopDevice device;
     DesktopPasteboard pasteboard;
     DesktopStoreReview storeReview;
-    DesktopLegacyWebView legacyWebView;
     DesktopLocale locale;
     UserAgentState userAgentState;
     std::unique_ptr<UrlOpener> urlOpener;
@@ -103,6 +103,7 @@ struct DesktopPlatform::Impl {
     DesktopApplication application;
     DesktopViewFactory views;
     DesktopAlertPresenter alerts;
+    DesktopLegacyWebView legacyWebView;
     ThreadPool threadPool;
     ThreadPoolQueue backgroundQueue;
     Platform platform;
@@ -133,6 +134,7 @@ DesktopPlatform::Impl::Impl(DesktopOptions options_)
               return window ? GTK_WINDOW(window->widget()) : nullptr;
           },
           options.dialogAnswers),
+      legacyWebView(mainLoop, alerts, webViews),
       backgroundQueue(threadPool),
       platform{
           .mainLoop = mainLoop,
@@ -222,6 +224,10 @@ void DesktopPlatform::setTerminationHandler(std::function<void()> handler) {
 
 void DesktopPlatform::snapshot(const std::filesystem::path& file,
                                std::function<void(std::optional<std::string> error)> done) {
+    if (auto legacy = impl_->legacyWebView.last()) {
+        legacy->snapshot(file, std::move(done));
+        return;
+    }
     auto webView = impl_->webViews.last();
     if (!webView) {
         impl_->mainLoop.post([done = std::move(done)] { done("there is no web view"); });

@@ -12,6 +12,8 @@
 #include "foundation/main_loop.h"
 #include "platform/gtk/desktop_scroll_view.h"
 #include "platform/gtk/jsc_value_conversion.h"
+#include "platform/gtk/script_dialog_reply.h"
+#include "platform/gtk/web_view_snapshot.h"
 #include "platform/gtk/webkit_compat.h"
 
 namespace marlet {
@@ -46,42 +48,6 @@ WebKitUserScriptInjectionTime injectionTime(UserScriptInjectionTime time) {
                : WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END;
 }
 
-// A dialog the page waits on: answered and closed once, by the completion or, if the delegate
-// drops the completion unanswered, when the last copy goes (alert returns, confirm is false,
-// prompt is null).
-class DialogReply {
-  public:
-    explicit DialogReply(WebKitScriptDialog* dialog) : dialog_(webkit_script_dialog_ref(dialog)) {}
-    ~DialogReply() {
-        close();
-        webkit_script_dialog_unref(dialog_);
-    }
-    DialogReply(const DialogReply&) = delete;
-    DialogReply& operator=(const DialogReply&) = delete;
-
-    void confirm(bool confirmed) {
-        if (!closed_) {
-            webkit_script_dialog_confirm_set_confirmed(dialog_, confirmed ? TRUE : FALSE);
-        }
-        close();
-    }
-    void prompt(const std::optional<std::string>& text) {
-        if (!closed_ && text) {
-            webkit_script_dialog_prompt_set_text(dialog_, text->c_str());
-        }
-        close();
-    }
-    void close() {
-        if (!std::exchange(closed_, true)) {
-            webkit_script_dialog_close(dialog_);
-        }
-    }
-
-  private:
-    WebKitScriptDialog* dialog_;
-    bool closed_ = false;
-};
-
 struct PendingEvaluation {
     WebView::JavaScriptCompletion completion;
 };
@@ -98,30 +64,6 @@ void evaluated(GObject* source, GAsyncResult* result, gpointer data) {
     }
     pending->completion(valueFromJsc(value), std::nullopt);
     g_object_unref(value);
-}
-
-struct PendingSnapshot {
-    std::string file;
-    DesktopWebView::SnapshotDone done;
-};
-
-void snapshotTaken(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<PendingSnapshot> pending(static_cast<PendingSnapshot*>(data));
-    GError* error = nullptr;
-    cairo_surface_t* surface =
-        webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
-    std::optional<std::string> failure;
-    if (surface == nullptr) {
-        failure = error != nullptr ? error->message : "no snapshot";
-        g_clear_error(&error);
-    } else {
-        const cairo_status_t status = cairo_surface_write_to_png(surface, pending->file.c_str());
-        if (status != CAIRO_STATUS_SUCCESS) {
-            failure = cairo_status_to_string(status);
-        }
-        cairo_surface_destroy(surface);
-    }
-    pending->done(std::move(failure));
 }
 
 }  // namespace
@@ -322,7 +264,7 @@ void DesktopWebView::connectSignals() {
             if (!delegate) {
                 return TRUE;
             }
-            auto reply = std::make_shared<DialogReply>(dialog);
+            auto reply = std::make_shared<ScriptDialogReply>(dialog);
             const std::string message = webkit_script_dialog_get_message(dialog);
             switch (type) {
                 case WEBKIT_SCRIPT_DIALOG_ALERT:
@@ -416,9 +358,7 @@ void DesktopWebView::setAllowsBackForwardNavigationGestures(bool allows) {
 }
 
 void DesktopWebView::snapshot(const std::filesystem::path& file, SnapshotDone done) {
-    webkit_web_view_get_snapshot(webView_, WEBKIT_SNAPSHOT_REGION_VISIBLE,
-                                 WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr, &snapshotTaken,
-                                 new PendingSnapshot{file.string(), std::move(done)});
+    snapshotWebView(webView_, file, std::move(done));
 }
 
 }  // namespace marlet

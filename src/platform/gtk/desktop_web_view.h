@@ -11,6 +11,7 @@
 
 #include "platform/gtk/desktop_view.h"
 #include "platform/gtk/jsc_value_conversion.h"
+#include "platform/gtk/web_view_snapshot.h"
 #include "platform/web_view.h"
 #include "platform/web_view_configuration.h"
 #include "platform/web_view_delegates.h"
@@ -76,7 +77,6 @@ class DesktopWebView final : public DesktopView, public WebView {
     void setKeyboardDisplayRequiresUserAction(bool /*required*/) override {}
 
     // Writes a PNG of the visible page; done gets none, or why it failed, on the main thread.
-    using SnapshotDone = std::function<void(std::optional<std::string> error)>;
     void snapshot(const std::filesystem::path& file, SnapshotDone done);
 
   private:

@@ -45,9 +45,10 @@ class DesktopWebViewFactory final : public WebViewFactory {
     // Empties the HTTP caches, in memory and on disk, of every web context.
     void removeCachedResponses();
 
-  private:
+    // The web context of a process pool, made on first use; the factory keeps it.
     WebKitWebContext* contextFor(const std::shared_ptr<WebProcessPool>& pool);
 
+  private:
     MainLoop& mainLoop_;
     Folders folders_;
     std::optional<std::filesystem::path> diskCacheDirectory_;

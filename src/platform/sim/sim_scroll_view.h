@@ -21,6 +21,8 @@ class SimScrollView final : public SimView, public ScrollView {
     void setBounces(bool bounces) override { bounces_ = bounces; }
     bool isHidden() const override { return hidden_; }
     void setHidden(bool hidden) { hidden_ = hidden; }
+    double decelerationRate() const override { return decelerationRate_; }
+    void setDecelerationRate(double rate) override { decelerationRate_ = rate; }
 
     const std::vector<bool>& scrollEnabledChanges() const { return scrollEnabledChanges_; }
 
@@ -28,6 +30,7 @@ class SimScrollView final : public SimView, public ScrollView {
     bool scrollEnabled_ = true;
     bool bounces_ = true;
     bool hidden_ = false;
+    double decelerationRate_ = kScrollViewDecelerationRateNormal;
     std::vector<bool> scrollEnabledChanges_;
 };
 

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/gtk/desktop_view.h"
+#include "platform/gtk/web_view_snapshot.h"
+#include "platform/legacy_web_view.h"
+#include "platform/ui_web_view.h"
+#include "platform/ui_web_view_delegate.h"
+
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitPolicyDecision WebKitPolicyDecision;
+typedef struct _WebKitScriptDialog WebKitScriptDialog;
+
+namespace marlet {
+
+class AlertPresenter;
+class DesktopScrollView;
+class MainLoop;
+
+// The legacy web view on WebKitGTK: a web view with no message channels, whose navigation
+// decisions (the page's "gap:" signals among them, caught before WebKit would try to load
+// them) and load events go to its one delegate, and whose scripts are evaluated synchronously:
+// the main loop runs, nested, until the page answers. Its page scrolls in a DesktopScrollView.
+//
+// What WebKitGTK reports, and how it is turned into the legacy web view's calls:
+// - Load events (started, finished, failed) come for the main frame only, never for frames;
+//   a load that WebKit cancels fails with kWebErrorCancelled.
+// - Navigation decisions come for every frame, but do not say which frame. Loads this web view
+//   starts itself, and navigations of the kinds only a document's own frame starts (links,
+//   forms, back and forward, reloads), are taken as loads of the top-level document; others
+//   (scripts' navigations, frames' sources) as frame loads, and a new frame's empty document is
+//   not a load at all. When the main frame then starts a load that was taken for a frame, the
+//   delegate is asked again, as for the top-level document, before it hears of the start.
+// - While a synchronous evaluation waits, WebKit's calls are held and reach the delegate, in
+//   order, once it has returned: the delegate is never called inside its own evaluation.
+// - A script that does not answer within kEvaluationTimeLimit (not counting the time the
+//   page's dialogs are open) is logged and taken as ""; until it answers, later evaluations
+//   return "" at once instead of waiting again.
+// - The page's dialogs are native alerts titled like the legacy web view's: with the page's
+//   file name, or its host.
+//
+// Settings without an equivalent in WebKitGTK, only kept: viewport scaling, inline playback
+// (always inline), AirPlay, the keyboard rule (no on-screen keyboard), incremental rendering,
+// pagination. A request's cache policy and time-out have no equivalent either.
+class DesktopUIWebView final : public DesktopView, public UIWebView {
+  public:
+    static constexpr std::chrono::seconds kEvaluationTimeLimit{10};
+
+    DesktopUIWebView(MainLoop& mainLoop, AlertPresenter& alerts, const LegacyWebView& webViewClass,
+                     WebKitWebContext* context, const Rect& frame,
+                     LegacyWebView::FileURLPolicy fileURLPolicy);
+    ~DesktopUIWebView() override;
+
+    View& view() override { return *this; }
+    std::shared_ptr<View> scrollView() const override;
+    void setDelegate(std::weak_ptr<UIWebViewDelegate> delegate) override {
+        delegate_ = std::move(delegate);
+    }
+    void loadRequest(const UrlRequest& request) override;
+    void loadHTMLString(const std::string& string, const std::optional<Url>& baseURL) override;
+    std::string stringByEvaluatingJavaScriptFromString(const std::string& script) override;
+    const UrlRequest* request() const override { return request_ ? &*request_ : nullptr; }
+    const UIWebViewSettings& settings() const override { return settings_; }
+    void setSettings(const UIWebViewSettings& settings) override;
+
+    void snapshot(const std::filesystem::path& file, SnapshotDone done);
+
+  private:
+    struct Evaluation;
+    struct Responsiveness;
+    // Given the delegate, or none without one.
+    using Call = std::function<void(UIWebViewDelegate* delegate)>;
+
+    void connectSignals();
+    // Calls the delegate now, or holds the call while an evaluation waits (or calls are held).
+    void deliver(Call call);
+    void deliverHeld();
+    void decidePolicy(WebKitPolicyDecision* decision, bool newWindow);
+    void loadStarted();
+    void runDialog(WebKitScriptDialog* dialog);
+    // Before each load: the "UserAgent" default, once registered, is the user agent.
+    void applyUserAgent();
+    std::string dialogTitle() const;
+
+    MainLoop& mainLoop_;
+    AlertPresenter& alerts_;
+    const LegacyWebView& webViewClass_;
+    LegacyWebView::FileURLPolicy fileURLPolicy_;
+    WebKitWebView* webView_;
+    std::shared_ptr<DesktopScrollView> scrollView_;
+    std::weak_ptr<UIWebViewDelegate> delegate_;
+    std::optional<UrlRequest> request_;
+    UIWebViewSettings settings_;
+
+    // Synchronous evaluations under way (nested ones included), and dialogs open meanwhile.
+    int waiting_ = 0;
+    std::shared_ptr<int> openDialogs_ = std::make_shared<int>(0);
+    std::shared_ptr<Responsiveness> responsiveness_;
+    std::deque<Call> held_;
+    bool delivering_ = false;
+
+    // The URL of the last load this web view started itself, until its decision comes.
+    std::optional<std::string> ownLoad_;
+    // Whether the delegate allowed a load of the top-level document since the last start, and
+    // the last frame load it allowed meanwhile.
+    bool pageLoadAllowed_ = false;
+    std::optional<Url> lastFrameLoad_;
+    // A failed load also reports its end as finished; that end is not a finished load.
+    bool loadFailed_ = false;
+};
+
+}  // namespace marlet
