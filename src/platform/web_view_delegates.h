@@ -60,8 +60,6 @@ struct WebError {
     std::string localizedDescription;
     // The URL whose load failed, where the platform tells it.
     std::optional<Url> failingURL;
-    // Where the code comes from; empty for the platform's own errors.
-    std::string domain;
 };
 
 // The page's loads as the web view reports them. Every call comes on the main thread.

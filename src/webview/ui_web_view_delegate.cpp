@@ -72,7 +72,6 @@ void MLTUIWebViewDelegate::allowPageLoad(UIWebView& webView) {
             WebError error;
             error.code = kNavigationStartedError;
             error.localizedDescription = message;
-            error.domain = kErrorDomain;
             webViewDidFailLoadWithError(webView, error);
             break;
         }

@@ -24,9 +24,8 @@ class MLTUIWebViewDelegate final : public UIWebViewDelegate {
         Aborted = 5,        // the last page load was cancelled
     };
 
-    // The domain and code of the failure made up for a page load allowed while the previous
-    // one had not started yet.
-    static constexpr char kErrorDomain[] = "MLTUIWebViewDelegate";
+    // The code of the failure made up for a page load allowed while the previous one had not
+    // started yet (the error domain "MLTUIWebViewDelegate").
     static constexpr long kNavigationStartedError = 1;
 
     // initWithDelegate: held weakly.

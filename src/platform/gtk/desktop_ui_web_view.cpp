@@ -140,7 +140,6 @@ void DesktopUIWebView::connectSignals() {
                          failure.localizedDescription = error->message;
                          failure.failingURL =
                              failingURI != nullptr ? Url::parse(failingURI) : std::nullopt;
-                         failure.domain = g_quark_to_string(error->domain);
                          self->deliver([self, failure](UIWebViewDelegate* delegate) {
                              if (delegate != nullptr) {
                                  delegate->webViewDidFailLoadWithError(*self, failure);
