@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "marlet_run_fixture.h"
@@ -29,6 +30,40 @@ std::size_t countOf(const std::string& text, const std::string& part) {
     }
     return count;
 }
+
+// The engine a test runs on: the modern one with its local server, or the fallback one on the
+// legacy web view, which loads the application's files directly. The same pages run on both.
+struct Engine {
+    const char* name;
+    bool fallback;
+    // How the page sees its own location: protocol and host.
+    const char* origin;
+    // The title of the page's dialogs.
+    const char* dialogTitle;
+};
+
+const Engine kModern{"modern", false, "http://localhost", "Marlet E2E"};
+const Engine kFallback{"fallback", true, "file://", "index.html"};
+
+void PrintTo(const Engine& engine, std::ostream* out) {
+    *out << engine.name;
+}
+
+// The fixture applications name the modern engine; on the fallback one the copy names it
+// instead.
+fs::path onEngine(const fs::path& appDir, const Engine& engine) {
+    if (engine.fallback) {
+        replaceIn(appDir / "config.xml", "\"MLTWKWebViewEngine\"", "\"MLTUIWebViewEngine\"");
+    }
+    return appDir;
+}
+
+// The bridge tests, run on each engine.
+class EngineRunTest : public MarletRunTest, public ::testing::WithParamInterface<Engine> {
+  protected:
+    fs::path app(const std::string& name) { return onEngine(MarletRunTest::app(name), engine()); }
+    const Engine& engine() const { return GetParam(); }
+};
 
 // Distinct colours in the PNG, and its size.
 struct PngSummary {
@@ -57,18 +92,25 @@ PngSummary summarisePng(const fs::path& file) {
     return summary;
 }
 
-TEST_F(MarletRunTest, ExampleGameLoadsFromTheLocalServerAndIsDrawn) {
+TEST_P(EngineRunTest, ExampleGameLoadsAndIsDrawn) {
     const fs::path screenshot = temp_ / "game.png";
     // The game's configuration allows only http://localhost:8080/*, which stands for the
-    // server's real origin, here on a free port. "Game ready" comes after the device information
-    // came back over the bridge.
-    const ProcessResult result =
-        run(EXAMPLE_GAME, {"--until", "^Game ready$", "--screenshot", screenshot.string()});
+    // server's real origin, here on a free port, besides the game's own files. A system older
+    // than the modern engine's minimum falls back to the legacy web view, which loads the files
+    // directly. "Game ready" comes after the device information came back over the bridge.
+    std::vector<std::string> options{"--until", "^Game ready$", "--screenshot",
+                                     screenshot.string()};
+    if (engine().fallback) {
+        options.insert(options.end(), {"--system-version", "8.4"});
+    }
+    const ProcessResult result = run(EXAMPLE_GAME, options);
     EXPECT_EQ(result.exitCode, 0);
     const std::string startPage =
         (fs::path(EXAMPLE_GAME) / "www" / "index.html").lexically_normal();
-    EXPECT_TRUE(RE2::PartialMatch(
-        result.out, "(?m)^Page loaded: http://localhost:[0-9]+" + RE2::QuoteMeta(startPage) + "$"));
+    const std::string origin = engine().fallback ? "file://" : "http://localhost:[0-9]+";
+    EXPECT_TRUE(RE2::PartialMatch(result.out,
+                                  "(?m)^Page loaded: " + origin + RE2::QuoteMeta(startPage) + "$"));
+    EXPECT_EQ(result.printed("Using UIWebView"), engine().fallback);
     EXPECT_TRUE(result.printed("Game ready"));
     EXPECT_EQ(result.out.find("Internal navigation rejected"), std::string::npos);
 
@@ -79,31 +121,33 @@ TEST_F(MarletRunTest, ExampleGameLoadsFromTheLocalServerAndIsDrawn) {
     EXPECT_GT(png.colours, 16u);
 }
 
-TEST_F(MarletRunTest, CommandsReachPluginsAndEveryCallbackComesBackInOrder) {
+TEST_P(EngineRunTest, CommandsReachPluginsAndEveryCallbackComesBackInOrder) {
     const fs::path appDir = app("bridge");
     replaceIn(appDir / "config.xml", "\"index.html\"", "\"index.html#bridge\"");
     const ProcessResult result = run(appDir, {"--until", "^E2E burst", "--system-version", "13.2"});
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_TRUE(result.printed("E2E ready http://localhost #bridge"));
+    EXPECT_TRUE(result.printed(std::string("E2E ready ") + engine().origin + " #bridge"));
     // The web view sends the composed user agent.
     EXPECT_TRUE(result.printed("E2E user agent ends MarletE2E/1.0"));
     EXPECT_TRUE(result.printed("E2E device iOS 13.2"));
     EXPECT_TRUE(result.printed("E2E burst 500 in order"));
 }
 
-TEST_F(MarletRunTest, DialogsReturnTheAnswersGiven) {
+TEST_P(EngineRunTest, DialogsReturnTheAnswersGiven) {
     const ProcessResult result =
         run(app("dialogs"), {"--until", "^E2E answers", "--dialog-answer", "OK", "--dialog-answer",
                              "Cancel", "--dialog-answer", "OK:Ada", "--dialog-answer", "Cancel"});
     EXPECT_EQ(result.exitCode, 0);
-    // Titled with the application's display name, in the page's order.
-    EXPECT_TRUE(result.printed("Alert \"Marlet E2E\": \"Hi\" answered with OK"));
-    EXPECT_TRUE(result.printed("Alert \"Marlet E2E\": \"Sure?\" answered with Cancel"));
-    EXPECT_TRUE(result.printed("Alert \"Marlet E2E\": \"Name?\" answered with OK \"Ada\""));
+    // Titled with the application's display name (the legacy web view: the page's file name),
+    // in the page's order.
+    const std::string alert = fmt::format("Alert \"{}\": ", engine().dialogTitle);
+    EXPECT_TRUE(result.printed(alert + "\"Hi\" answered with OK"));
+    EXPECT_TRUE(result.printed(alert + "\"Sure?\" answered with Cancel"));
+    EXPECT_TRUE(result.printed(alert + "\"Name?\" answered with OK \"Ada\""));
     EXPECT_TRUE(result.printed("E2E answers [false,\"Ada\",null]"));
 }
 
-TEST_F(MarletRunTest, FailedLoadShowsTheErrorPageWithTheError) {
+TEST_P(EngineRunTest, FailedLoadShowsTheErrorPageWithTheError) {
     const ProcessResult result = run(app("error_page"), {"--until", "^E2E error page"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_NE(result.out.find("Failed to load webpage with error: "), std::string::npos);
@@ -112,8 +156,9 @@ TEST_F(MarletRunTest, FailedLoadShowsTheErrorPageWithTheError) {
               std::string::npos);
 }
 
-// The start page is on the local server: without an allow-navigation entry for it, the
-// navigation filter cancels it; with one, it loads.
+// On the modern engine the start page is on the local server: without an allow-navigation
+// entry for it, the navigation filter cancels it; with one, it loads. On the fallback engine it
+// is the application's own file, which the filter always allows.
 struct NavigationCase {
     const char* name;
     const char* entry;
@@ -124,20 +169,22 @@ void PrintTo(const NavigationCase& navigationCase, std::ostream* out) {
     *out << navigationCase.name;
 }
 
-class StartPageNavigationTest : public MarletRunTest,
-                                public ::testing::WithParamInterface<NavigationCase> {};
+class StartPageNavigationTest
+    : public MarletRunTest,
+      public ::testing::WithParamInterface<std::tuple<Engine, NavigationCase>> {};
 
-TEST_P(StartPageNavigationTest, LoadsOnlyWithAnAllowNavigationEntry) {
-    const fs::path appDir = app("navigation");
-    replaceIn(appDir / "config.xml", "<!-- allow-navigation -->", GetParam().entry);
+TEST_P(StartPageNavigationTest, LoadsOnlyWithAnAllowNavigationEntryUnlessItIsAFile) {
+    const auto& [engine, navigation] = GetParam();
+    const bool loads = navigation.loads || engine.fallback;
+    const fs::path appDir = onEngine(app("navigation"), engine);
+    replaceIn(appDir / "config.xml", "<!-- allow-navigation -->", navigation.entry);
     const ProcessResult result = run(appDir, {"--until", "^E2E loaded", "--timeout", "5"});
-    const bool rejected = result.out.find(
-                              "ERROR Internal navigation rejected - <allow-navigation> not set for "
-                              "url='http://localhost:") != std::string::npos;
-    EXPECT_EQ(rejected, !GetParam().loads);
-    EXPECT_EQ(result.printed("E2E loaded"), GetParam().loads);
-    EXPECT_EQ(result.exitCode, GetParam().loads ? 0 : 1);
-    if (!GetParam().loads) {
+    const bool rejected =
+        result.out.find("ERROR Internal navigation rejected") != std::string::npos;
+    EXPECT_EQ(rejected, !loads);
+    EXPECT_EQ(result.printed("E2E loaded"), loads);
+    EXPECT_EQ(result.exitCode, loads ? 0 : 1);
+    if (!loads) {
         EXPECT_NE(result.err.find("marlet run: no line matched '^E2E loaded' within 5 s; the page "
                                   "did not load"),
                   std::string::npos);
@@ -146,22 +193,26 @@ TEST_P(StartPageNavigationTest, LoadsOnlyWithAnAllowNavigationEntry) {
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, StartPageNavigationTest,
-    ::testing::Values(
-        NavigationCase{"none", "", false},
-        NavigationCase{"otherOrigin", "<allow-navigation href=\"https://example.com/*\" />", false},
-        NavigationCase{"localOrigin", "<allow-navigation href=\"http://localhost/*\" />", true}),
-    [](const ::testing::TestParamInfo<NavigationCase>& entry) {
-        return std::string(entry.param.name);
+    ::testing::Combine(
+        ::testing::Values(kModern, kFallback),
+        ::testing::Values(
+            NavigationCase{"none", "", false},
+            NavigationCase{"otherOrigin", "<allow-navigation href=\"https://example.com/*\" />",
+                           false},
+            NavigationCase{"localOrigin", "<allow-navigation href=\"http://localhost/*\" />",
+                           true})),
+    [](const ::testing::TestParamInfo<std::tuple<Engine, NavigationCase>>& entry) {
+        return std::string(std::get<0>(entry.param).name) + "_" + std::get<1>(entry.param).name;
     });
 
-TEST_F(MarletRunTest, TelLinkAllowedAsIntentGoesToTheSystemAndThePageStays) {
+TEST_P(EngineRunTest, TelLinkAllowedAsIntentGoesToTheSystemAndThePageStays) {
     const fs::path appDir = app("bridge");
     replaceIn(appDir / "config.xml", "\"index.html\"", "\"index.html#dial\"");
     const ProcessResult result = run(appDir, {"--until", "^E2E still on", "--log-external-urls"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(result.printed(
         "Not opening tel:+15551234 in another application (external URLs are only logged)"));
-    EXPECT_TRUE(result.printed("E2E still on http://localhost"));
+    EXPECT_TRUE(result.printed(std::string("E2E still on ") + engine().origin));
 }
 
 // WebKitGTK does not tell a frame's load from the page's own: a script's load without a gesture
@@ -264,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "E2E sound play=NotAllowedError context=suspended"}),
     [](const ::testing::TestParamInfo<SoundCase>& entry) { return std::string(entry.param.name); });
 
-TEST_F(MarletRunTest, OpenUrlReachesHandleOpenUrlAsDataNeverAsCode) {
+TEST_P(EngineRunTest, OpenUrlReachesHandleOpenUrlAsDataNeverAsCode) {
     const fs::path appDir = app("bridge");
     replaceIn(appDir / "config.xml", "\"index.html\"", "\"index.html#open\"");
     // A quote and parentheses that would end a string literal built without encoding.
@@ -358,6 +409,37 @@ TEST_F(MarletRunTest, CommandsThatFailInTheBridgeAreAnsweredWithTheirStatus) {
                               "JSON.stringify cannot serialize cyclic structures.; received "),
               std::string::npos);
 }
+
+// What a page may do to the bridge: junk and floods of "gap:" signals, callbacks that throw,
+// a navigation while commands are still queued. Nothing is lost or reordered, nothing crashes.
+TEST_P(EngineRunTest, JunkSignalsFloodsFaultyCallbacksAndNavigationsCostTheBridgeNothing) {
+    const fs::path appDir = app("bridge");
+    replaceIn(appDir / "config.xml", "\"index.html\"", "\"index.html#faults\"");
+    const ProcessResult result = run(appDir, {"--until", "^E2E arrived"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.printed("E2E faults survived 300 in order injected=false"));
+    EXPECT_TRUE(result.printed("E2E arrived"));
+}
+
+// A callback that never returns blocks the page for good; on the legacy web view, whose
+// evaluations wait for the page, the wait ends after its time limit and the app goes on.
+TEST_P(EngineRunTest, AScriptThatNeverReturnsDoesNotHangTheApplication) {
+    if (!engine().fallback) {
+        GTEST_SKIP() << "the modern engine does not wait for the page's answers";
+    }
+    const fs::path appDir = app("bridge");
+    replaceIn(appDir / "config.xml", "\"index.html\"", "\"index.html#never\"");
+    const ProcessResult result =
+        run(appDir, {"--until", "^Legacy web view: a script did not finish", "--timeout", "40"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.printed(
+        "Legacy web view: a script did not finish within 10 s; its value is taken as \"\""));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, EngineRunTest, ::testing::Values(kModern, kFallback),
+                         [](const ::testing::TestParamInfo<Engine>& engine) {
+                             return std::string(engine.param.name);
+                         });
 
 }  // namespace
 }  // namespace marlet::testing
