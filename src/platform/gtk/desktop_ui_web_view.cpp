@@ -117,7 +117,11 @@ void DesktopUIWebView::connectSignals() {
     g_signal_connect(webView_, "load-changed",
                      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, DesktopUIWebView* self) {
                          if (event == WEBKIT_LOAD_STARTED) {
+                             self->provisional_ = true;
                              self->loadStarted();
+                         } else if (event == WEBKIT_LOAD_COMMITTED) {
+                             self->provisional_ = false;
+                             self->showPage();
                          } else if (event == WEBKIT_LOAD_FINISHED && !self->loadFailed_) {
                              self->deliver([self](UIWebViewDelegate* delegate) {
                                  if (delegate != nullptr) {
@@ -133,6 +137,7 @@ void DesktopUIWebView::connectSignals() {
                      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar* failingURI,
                                     GError* error, DesktopUIWebView* self) -> gboolean {
                          self->loadFailed_ = true;
+                         self->provisional_ = false;
                          WebError failure;
                          const bool cancelled = error->domain == WEBKIT_NETWORK_ERROR &&
                                                 error->code == WEBKIT_NETWORK_ERROR_CANCELLED;
@@ -149,15 +154,12 @@ void DesktopUIWebView::connectSignals() {
                      }),
                      this);
 
-    // The page shown changes on commits and on same-document navigations alike.
+    // The page shown changes when a load commits, and with same-document navigations; the
+    // address of a load still under way is not the page's yet.
     g_signal_connect(webView_, "notify::uri",
-                     G_CALLBACK(+[](WebKitWebView* webView, GParamSpec*, DesktopUIWebView* self) {
-                         const gchar* uri = webkit_web_view_get_uri(webView);
-                         std::optional<Url> url = uri != nullptr ? Url::parse(uri) : std::nullopt;
-                         if (url) {
-                             self->request_.emplace(std::move(*url));
-                         } else {
-                             self->request_.reset();
+                     G_CALLBACK(+[](WebKitWebView*, GParamSpec*, DesktopUIWebView* self) {
+                         if (!self->provisional_) {
+                             self->showPage();
                          }
                      }),
                      this);
@@ -173,6 +175,16 @@ void DesktopUIWebView::connectSignals() {
                          return TRUE;
                      }),
                      this);
+}
+
+void DesktopUIWebView::showPage() {
+    const gchar* uri = webkit_web_view_get_uri(webView_);
+    std::optional<Url> url = uri != nullptr ? Url::parse(uri) : std::nullopt;
+    if (url) {
+        request_.emplace(std::move(*url));
+    } else {
+        request_.reset();
+    }
 }
 
 void DesktopUIWebView::decidePolicy(WebKitPolicyDecision* decision, bool newWindow) {
@@ -342,6 +354,7 @@ std::string DesktopUIWebView::stringByEvaluatingJavaScriptFromString(const std::
 
 void DesktopUIWebView::loadRequest(const UrlRequest& request) {
     applyUserAgent();
+    provisional_ = true;
     ownLoad_ = request.url.absoluteString();
     webkit_web_view_load_uri(webView_, ownLoad_->c_str());
 }
@@ -349,6 +362,7 @@ void DesktopUIWebView::loadRequest(const UrlRequest& request) {
 void DesktopUIWebView::loadHTMLString(const std::string& string,
                                       const std::optional<Url>& baseURL) {
     applyUserAgent();
+    provisional_ = true;
     ownLoad_ = baseURL ? baseURL->absoluteString() : "about:blank";
     webkit_web_view_load_html(webView_, string.c_str(),
                               baseURL ? baseURL->absoluteString().c_str() : nullptr);

@@ -85,6 +85,8 @@ class DesktopUIWebView final : public DesktopView, public UIWebView {
     void deliverHeld();
     void decidePolicy(WebKitPolicyDecision* decision, bool newWindow);
     void loadStarted();
+    // The page shown is now WebKit's current address.
+    void showPage();
     void runDialog(WebKitScriptDialog* dialog);
     // Before each load: the "UserAgent" default, once registered, is the user agent.
     void applyUserAgent();
@@ -115,6 +117,8 @@ class DesktopUIWebView final : public DesktopView, public UIWebView {
     std::optional<Url> lastFrameLoad_;
     // A failed load also reports its end as finished; that end is not a finished load.
     bool loadFailed_ = false;
+    // From the start of a load until it commits or fails.
+    bool provisional_ = false;
 };
 
 }  // namespace marlet
