@@ -1,6 +1,6 @@
 // The web view benchmark through Marlet: the benchmark application (app/) runs on the desktop
-// platform with the modern engine, as `marlet run` runs it, plus a plugin whose action answers
-// at once. Prints the page's figures ("BENCH ..." lines, through the logger plugin) and the
+// platform with the engine its config.xml names, as `marlet run` runs it, plus a plugin whose
+// action answers at once. Prints the page's figures ("BENCH ..." lines, through the logger plugin) and the
 // moment MLTPageDidLoadNotification was posted ("BENCH loaded <realtime ns>").
 #include <fmt/core.h>
 

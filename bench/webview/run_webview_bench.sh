@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The web view benchmark: the same page in a raw WebKitGTK program (no framework) and through
-# Marlet, on the same machine and X server, RUNS times each (interleaved), medians compared:
+# Marlet on both engines (the modern one, and the fallback one on the legacy web view, whose
+# commands come in batches fetched on "gap:" signals), on the same machine and X server, RUNS
+# times each (interleaved), medians compared with the raw program:
 #   round trips  page -> native -> page, one after the other (raw: postMessage answered by one
 #                evaluation; Marlet: marlet.call to an action that answers at once)
 #   burst        20,000 messages / commands issued at once, all answered
@@ -24,6 +26,8 @@ work="$(mktemp -d)"
 trap '[ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"' EXIT
 cp -r "$root/bench/webview/app" "$work/app"
 cp "$root/js/marlet.js" "$work/app/www/marlet.js"
+cp -r "$work/app" "$work/app-fallback"
+sed -i 's/"MLTWKWebViewEngine"/"MLTUIWebViewEngine"/' "$work/app-fallback/config.xml"
 # Both programs see the device's pixel ratio.
 export GDK_SCALE=2
 
@@ -38,6 +42,8 @@ measure() {  # NAME COMMAND...: appends "start <ns>" and the program's BENCH lin
 for _ in $(seq "$runs"); do
   measure raw "$build/bench/webview/raw_webkit_bench" "$work/app/www/index.html"
   measure marlet "$build/bench/webview/marlet_webview_bench" "$work/app" "$work/data"
+  measure fallback "$build/bench/webview/marlet_webview_bench" "$work/app-fallback" \
+    "$work/data-fallback"
 done
 
 # Per run: start-up in ms, round trips per second, burst messages per second.
@@ -53,14 +59,18 @@ median() {  # FIGURE FILE
 }
 figures raw >"$work/raw.figures"
 figures marlet >"$work/marlet.figures"
+figures fallback >"$work/fallback.figures"
 
-printf '%-30s %12s %12s %8s %s\n' "figure (median of $runs)" raw marlet ratio goal
+printf '%-30s %12s %12s %8s %12s %8s %s\n' "figure (median of $runs)" raw marlet ratio \
+  fallback ratio "goal (marlet)"
 row() {  # LABEL FIGURE GOAL
-  local raw marlet
+  local raw marlet fallback
   raw="$(median "$2" "$work/raw.figures")"
   marlet="$(median "$2" "$work/marlet.figures")"
-  awk -v label="$1" -v raw="$raw" -v marlet="$marlet" -v goal="$3" \
-    'BEGIN { printf "%-30s %12.1f %12.1f %7.2fx %s\n", label, raw, marlet, marlet / raw, goal }'
+  fallback="$(median "$2" "$work/fallback.figures")"
+  awk -v label="$1" -v raw="$raw" -v marlet="$marlet" -v fallback="$fallback" -v goal="$3" \
+    'BEGIN { printf "%-30s %12.1f %12.1f %7.2fx %12.1f %7.2fx %s\n", label, raw, marlet,
+             marlet / raw, fallback, fallback / raw, goal }'
 }
 row "round trips per second" roundtrips ">= 0.90x"
 row "burst messages per second" burst ">= 0.80x"
