@@ -144,7 +144,7 @@ void DesktopUIWebView::connectSignals() {
                          failure.code = cancelled ? kWebErrorCancelled : error->code;
                          failure.localizedDescription = error->message;
                          failure.failingURL =
-                             failingURI != nullptr ? Url::parse(failingURI) : std::nullopt;
+                             failingURI != nullptr ? Url::parseLenient(failingURI) : std::nullopt;
                          self->deliver([self, failure](UIWebViewDelegate* delegate) {
                              if (delegate != nullptr) {
                                  delegate->webViewDidFailLoadWithError(*self, failure);
@@ -179,7 +179,7 @@ void DesktopUIWebView::connectSignals() {
 
 void DesktopUIWebView::showPage() {
     const gchar* uri = webkit_web_view_get_uri(webView_);
-    std::optional<Url> url = uri != nullptr ? Url::parse(uri) : std::nullopt;
+    std::optional<Url> url = uri != nullptr ? Url::parseLenient(uri) : std::nullopt;
     if (url) {
         request_.emplace(std::move(*url));
     } else {
@@ -191,8 +191,13 @@ void DesktopUIWebView::decidePolicy(WebKitPolicyDecision* decision, bool newWind
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    std::optional<Url> url = Url::parse(uri != nullptr ? uri : "");
-    if (!url || (url->isFileUrl() && fileURLPolicy_ && !fileURLPolicy_(*url))) {
+    std::optional<Url> url = Url::parseLenient(uri != nullptr ? uri : "");
+    if (!url) {
+        Log::line("Navigation to '{}' cancelled: it is not a URL", uri != nullptr ? uri : "");
+        webkit_policy_decision_ignore(decision);
+        return;
+    }
+    if (url->isFileUrl() && fileURLPolicy_ && !fileURLPolicy_(*url)) {
         webkit_policy_decision_ignore(decision);
         return;
     }
@@ -202,7 +207,8 @@ void DesktopUIWebView::decidePolicy(WebKitPolicyDecision* decision, bool newWind
         ownLoad_.reset();
     }
     const WebKitNavigationType type = webkit_navigation_action_get_navigation_type(action);
-    const bool topLevel = newWindow || ownLoad || type != WEBKIT_NAVIGATION_TYPE_OTHER;
+    const bool topLevel = newWindow || ownLoad || type != WEBKIT_NAVIGATION_TYPE_OTHER ||
+                          webkit_navigation_action_is_user_gesture(action) != FALSE;
     // A new frame's empty document: nothing is loaded.
     if (!topLevel && (text == "about:blank" || text == "about:srcdoc")) {
         webkit_policy_decision_use(decision);
@@ -244,7 +250,8 @@ void DesktopUIWebView::loadStarted() {
         // as a load of the top-level document first.
         if (!allowed) {
             const gchar* uri = webkit_web_view_get_uri(webView_);
-            std::optional<Url> url = frameLoad ? frameLoad : Url::parse(uri != nullptr ? uri : "");
+            std::optional<Url> url =
+                frameLoad ? frameLoad : Url::parseLenient(uri != nullptr ? uri : "");
             if (url) {
                 UrlRequest request(*url);
                 request.mainDocumentURL = *url;

@@ -34,11 +34,12 @@ class MainLoop;
 // - Load events (started, finished, failed) come for the main frame only, never for frames;
 //   a load that WebKit cancels fails with kWebErrorCancelled.
 // - Navigation decisions come for every frame, but do not say which frame. Loads this web view
-//   starts itself, and navigations of the kinds only a document's own frame starts (links,
-//   forms, back and forward, reloads), are taken as loads of the top-level document; others
-//   (scripts' navigations, frames' sources) as frame loads, and a new frame's empty document is
-//   not a load at all. When the main frame then starts a load that was taken for a frame, the
-//   delegate is asked again, as for the top-level document, before it hears of the start.
+//   starts itself, navigations of the kinds only a document's own frame starts (links, forms,
+//   back and forward, reloads) and those a user's gesture started are taken as loads of the
+//   top-level document; others (scripts' navigations, frames' sources) as frame loads, and a
+//   new frame's empty document is not a load at all. When the main frame then starts a load that
+//   was taken for a frame, the delegate is asked again, as for the top-level document, before it
+//   hears of the start.
 // - While a synchronous evaluation waits, WebKit's calls are held and reach the delegate, in
 //   order, once it has returned: the delegate is never called inside its own evaluation.
 // - A script that does not answer within kEvaluationTimeLimit (not counting the time the
