@@ -1,7 +1,6 @@
 #include "server/root_policy.h"
 
 #include <fcntl.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,11 +10,8 @@
 #include <cstring>
 #include <optional>
 
+#include "foundation/file_facts.h"
 #include "server/server_log.h"
-
-#ifdef SYS_openat2
-#include <linux/openat2.h>
-#endif
 
 namespace marlet {
 namespace {
@@ -155,7 +151,6 @@ RootPolicy::Resolution RootPolicy::open(std::string_view target) const {
 // is not certain (no such call here, a link to elsewhere that may lead into another root, a
 // path naming the root some other way); the caller then takes the slow way.
 bool RootPolicy::openBeneathRoot(const std::string& path, Resolution& resolution) const {
-#ifdef SYS_openat2
     for (const auto& root : roots_) {
         auto rest = below(path, root.canonical);
         if (!rest) {
@@ -167,15 +162,10 @@ bool RootPolicy::openBeneathRoot(const std::string& path, Resolution& resolution
         while (!rest->empty() && rest->front() == '/') {
             rest->remove_prefix(1);
         }
-        const std::string relative = rest->empty() ? "." : std::string(*rest);
-        open_how how{};
-        how.flags = static_cast<unsigned>(kOpenFlags);
-        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-        const long fd =
-            ::syscall(SYS_openat2, root.directory.get(), relative.c_str(), &how, sizeof how);
-        if (fd >= 0) {
+        FileDescriptor file(openBeneath(root.directory.get(), *rest, kOpenFlags));
+        if (file) {
             resolution.outcome = Outcome::Served;
-            resolution.file = FileDescriptor(static_cast<int>(fd));
+            resolution.file = std::move(file);
             resolution.root = root.index;
             return true;
         }
@@ -185,10 +175,6 @@ bool RootPolicy::openBeneathRoot(const std::string& path, Resolution& resolution
         }
         return false;
     }
-#else
-    (void)path;
-    (void)resolution;
-#endif
     return false;
 }
 

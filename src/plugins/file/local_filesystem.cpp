@@ -466,6 +466,9 @@ MLTPluginResult MLTLocalFilesystem::doRemove(const Location& location,
     const auto& [folder, relative] = location;
     if (int error = folder->removeRecursively(relative)) {
         Log::line("error removing filesystem entry at {}: {}", nativePath, std::strerror(error));
+        if (error == EXDEV) {
+            return fileErrorResult(FileError::Security);
+        }
         const FileError code = fileErrorForErrno(error, FileError::Abort);
         const bool kept = code == FileError::NotFound || code == FileError::NoModificationAllowed;
         return fileErrorResult(kept ? code : FileError::Abort);
@@ -552,8 +555,9 @@ MLTPluginResult MLTLocalFilesystem::truncateFileAtURL(const MLTFilesystemURL& lo
         return fileErrorResult(FileError::NoModificationAllowed);
     }
     FileDescriptor file;
-    if (folder->open(relative, O_WRONLY | O_NONBLOCK, file) != 0) {
-        return okWithLength(0);
+    if (int error = folder->open(relative, O_WRONLY | O_NONBLOCK, file)) {
+        // Nothing to cut is no failure; a path that leads out is.
+        return error == EXDEV ? fileErrorResult(FileError::Security) : okWithLength(0);
     }
     if (atPosition > static_cast<std::uint64_t>(INT64_MAX) ||
         ::ftruncate(file.get(), static_cast<off_t>(atPosition)) != 0) {

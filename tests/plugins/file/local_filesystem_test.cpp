@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <string>
@@ -319,33 +317,13 @@ TEST_F(LocalFilesystemTest, AppendsAndTruncates) {
     EXPECT_EQ(describe(fs->truncateFileAtURL(url("/log.txt"), UINT64_MAX)), "9:9");
 }
 
-// The disk "fills" part-way: writes past a file-size limit fail as they would on a full disk.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        ::signal(SIGXFSZ, previous_);
-    }
-
-  private:
-    rlimit saved_{};
-    sighandler_t previous_;
-};
-
 TEST_F(LocalFilesystemTest, AWriteThatFailsPartWayKeepsTheOldContent) {
     const std::string old(3000, 'o');
     write("save.dat", old);
     const std::string big(10000, 'n');
     const std::span bytes(reinterpret_cast<const std::uint8_t*>(big.data()), big.size());
     {
-        FileSizeLimit limit(4096);
+        testing::FileSizeLimit limit(4096);
         EXPECT_EQ(describe(fs->writeToFileAtURLAtPosition(url("/save.dat"), bytes, 0)), "9:10");
         EXPECT_EQ(describe(fs->writeToFileAtURL(url("/save.dat"), bytes, false)), "9:10");
     }
