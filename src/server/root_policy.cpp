@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "foundation/file_facts.h"
+#include "foundation/url.h"
 #include "server/server_log.h"
 
 namespace marlet {
@@ -19,41 +20,14 @@ namespace {
 // Non-blocking so that a FIFO inside a root cannot hold a server thread at open().
 constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Strict "%HH" decoding: a malformed escape or a NUL byte refuses the whole target, which a
 // general URL decoder would pass through or truncate at.
 std::optional<std::string> percentDecoded(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '%') {
-            if (i + 2 >= text.size()) {
-                return std::nullopt;
-            }
-            int high = hexValue(text[i + 1]);
-            int low = hexValue(text[i + 2]);
-            if (high < 0 || low < 0) {
-                return std::nullopt;
-            }
-            c = static_cast<char>(high * 16 + low);
-            i += 2;
-        }
-        if (c == '\0') {
-            return std::nullopt;
-        }
-        out.push_back(c);
+    auto decoded = Url::percentDecode(text);
+    if (!decoded || decoded->find('\0') != std::string::npos) {
+        return std::nullopt;
     }
-    return out;
+    return decoded;
 }
 
 bool hasDotSegment(std::string_view path) {

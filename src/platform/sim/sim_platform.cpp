@@ -39,8 +39,8 @@ SandboxFolders SimPlatform::makeSandbox() {
         .library = root / "data" / "Library",
         .tmp = root / "data" / "tmp",
     };
-    for (const auto& folder :
-         {folders.bundle, folders.documents, folders.library / "Preferences", folders.tmp}) {
+    for (const auto& folder : {folders.bundle, folders.documents, folders.library / "Caches",
+                               folders.library / "Preferences", folders.tmp}) {
         std::filesystem::create_directories(folder);
     }
     // Every application bundle has an information dictionary.

@@ -133,8 +133,8 @@ int removeTreeAt(int folder, const std::string& name) {
         return errno;
     }
     if (S_ISDIR(facts.st_mode)) {
-        FileDescriptor inside(::openat(folder, name.c_str(),
-                                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        FileDescriptor inside(
+            ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!inside) {
             return errno;
         }

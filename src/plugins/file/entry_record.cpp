@@ -6,9 +6,12 @@ namespace marlet {
 
 Dictionary MLTEntryRecord::dictionary() const {
     return Dictionary{
-        {"isFile", Value(!isDirectory)},       {"isDirectory", Value(isDirectory)},
-        {"name", Value(name)},                 {"fullPath", Value(fullPath)},
-        {"filesystemName", Value(filesystemName)}, {"nativeURL", Value(nativeURL)},
+        {"isFile", Value(!isDirectory)},
+        {"isDirectory", Value(isDirectory)},
+        {"name", Value(name)},
+        {"fullPath", Value(fullPath)},
+        {"filesystemName", Value(filesystemName)},
+        {"nativeURL", Value(nativeURL)},
     };
 }
 

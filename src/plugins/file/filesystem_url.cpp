@@ -26,7 +26,8 @@ std::optional<std::string_view> localPath(const Url& uri) {
 
 }  // namespace
 
-MLTFilesystemURL::MLTFilesystemURL(std::string_view string) : MLTFilesystemURL(Url::parse(string)) {}
+MLTFilesystemURL::MLTFilesystemURL(std::string_view string)
+    : MLTFilesystemURL(Url::parse(string)) {}
 
 MLTFilesystemURL::MLTFilesystemURL(std::optional<Url> url) {
     if (url) {

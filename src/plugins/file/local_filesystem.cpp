@@ -42,20 +42,6 @@ std::string lastPathComponent(std::string_view path) {
     return trimmed.substr(trimmed.rfind('/') + 1);
 }
 
-// The full path escaped for a URL: "?" stays, to keep the query a query.
-std::string escapeFullPath(std::string_view path) {
-    std::string escaped;
-    std::size_t start = 0;
-    for (std::size_t mark = path.find('?'); mark != std::string_view::npos;
-         mark = path.find('?', start)) {
-        escaped += Url::percentEncodePath(path.substr(start, mark - start));
-        escaped += '?';
-        start = mark + 1;
-    }
-    escaped += Url::percentEncodePath(path.substr(start));
-    return escaped;
-}
-
 bool optionSet(const std::optional<Dictionary>& options, std::string_view key) {
     if (!options || !MLTLocalFilesystem::valueForKeyIsNumber(*options, key)) {
         return false;
@@ -98,8 +84,8 @@ int readRange(int fd, std::uint64_t offset, std::uint64_t length, Bytes& data) {
     data.resize(static_cast<std::size_t>(length));
     std::size_t done = 0;
     while (done < data.size()) {
-        const ssize_t got = ::pread(fd, data.data() + done, data.size() - done,
-                                    static_cast<off_t>(offset + done));
+        const ssize_t got =
+            ::pread(fd, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -154,8 +140,7 @@ int writePlaced(int from, std::uint64_t length, std::uint64_t position,
 MLTLocalFilesystem::MLTLocalFilesystem(std::string name, std::string root)
     : MLTLocalFilesystem(name, root, {Reach{root, false}}) {}
 
-MLTLocalFilesystem::MLTLocalFilesystem(std::string name, std::string root,
-                                       std::vector<Reach> reach)
+MLTLocalFilesystem::MLTLocalFilesystem(std::string name, std::string root, std::vector<Reach> reach)
     : fsRoot_(withoutTrailingSlash(std::move(root))) {
     setName(std::move(name));
     for (auto& [folder, readOnly] : reach) {
@@ -167,6 +152,19 @@ MLTLocalFilesystem::MLTLocalFilesystem(std::string name, std::string root,
 
 std::string MLTLocalFilesystem::stripQueryParametersFromPath(std::string_view path) {
     return std::string(path.substr(0, path.find('?')));
+}
+
+std::string MLTLocalFilesystem::escapePath(std::string_view path) {
+    std::string escaped;
+    std::size_t start = 0;
+    for (std::size_t mark = path.find('?'); mark != std::string_view::npos;
+         mark = path.find('?', start)) {
+        escaped += Url::percentEncodePath(path.substr(start, mark - start));
+        escaped += '?';
+        start = mark + 1;
+    }
+    escaped += Url::percentEncodePath(path.substr(start));
+    return escaped;
 }
 
 std::string MLTLocalFilesystem::normalizePath(std::string_view path) {
@@ -224,7 +222,7 @@ std::optional<MLTFilesystemURL> MLTLocalFilesystem::URLforFullPath(
     }
     const std::string separator = fullPath->starts_with('/') ? "" : "/";
     return MLTFilesystemURL::fileSystemURLWithString(
-        fmt::format("{}://localhost/{}{}{}", kScheme, name(), separator, escapeFullPath(*fullPath)));
+        fmt::format("{}://localhost/{}{}{}", kScheme, name(), separator, escapePath(*fullPath)));
 }
 
 bool MLTLocalFilesystem::valueForKeyIsNumber(const Dictionary& dict, std::string_view key) {
@@ -533,8 +531,7 @@ MLTPluginResult MLTLocalFilesystem::readEntriesAtURL(const MLTFilesystemURL& loc
     for (const std::string& child : names) {
         struct stat facts {};
         const std::string childRelative = relative.empty() ? child : relative + "/" + child;
-        const bool isDirectory =
-            folder->stat(childRelative, facts) == 0 && S_ISDIR(facts.st_mode);
+        const bool isDirectory = folder->stat(childRelative, facts) == 0 && S_ISDIR(facts.st_mode);
         const std::string childNative = native + "/" + child;
         entries.emplace_back(
             makeEntryForPath(fullPathForFileSystemPath(childNative).value_or(""), isDirectory));
@@ -643,8 +640,8 @@ MLTPluginResult MLTLocalFilesystem::writeToFileAtURLAtPosition(
     if (withData.empty() && atPosition == size) {
         return okWithLength(0);
     }
-    FileDescriptor old(::openat(parent.get(), entryName.c_str(),
-                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    FileDescriptor old(
+        ::openat(parent.get(), entryName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!old) {
         return writeFailureForErrno(errno);
     }
@@ -675,7 +672,8 @@ void MLTLocalFilesystem::readFileAtURL(const MLTFilesystemURL& localURL, std::in
     FileDescriptor file;
     struct stat facts {};
     if (int error = folder->open(relative, O_RDONLY | O_NONBLOCK, file)) {
-        callback(std::nullopt, std::nullopt, error == EXDEV ? FileError::Security : FileError::NotFound);
+        callback(std::nullopt, std::nullopt,
+                 error == EXDEV ? FileError::Security : FileError::NotFound);
         return;
     }
     if (::fstat(file.get(), &facts) != 0 || !S_ISREG(facts.st_mode)) {
@@ -727,9 +725,8 @@ void MLTLocalFilesystem::getFileMetadataForURL(const MLTFilesystemURL& localURL,
         {"type", Value(mimeTypeForFileAtPath(native).value_or(std::string(MimeTypes::kFallback)))},
         {"name", Value(lastPathComponent(native))},
         {"size", Value(S_ISREG(facts.st_mode) ? static_cast<std::uint64_t>(facts.st_size) : 0)},
-        {"lastModifiedDate",
-         Value(static_cast<double>(facts.st_mtim.tv_sec) * 1000.0 +
-               static_cast<double>(facts.st_mtim.tv_nsec) / 1e6)},
+        {"lastModifiedDate", Value(static_cast<double>(facts.st_mtim.tv_sec) * 1000.0 +
+                                   static_cast<double>(facts.st_mtim.tv_nsec) / 1e6)},
     };
     callback(MLTPluginResult::resultWithStatusMessageAsDictionary(CommandStatus::Ok,
                                                                   std::move(metadata)));

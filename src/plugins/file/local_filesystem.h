@@ -82,8 +82,12 @@ class MLTLocalFilesystem : public MLTFileSystem,
     std::string filesystemPathForFullPath(std::string_view fullPath) const;
     // The rest of a native path below the root, or none when it is not below.
     std::optional<std::string> fullPathForFileSystemPath(std::string_view path) const;
+    // Percent-escaped for a file-system URL: what may not stand in a URL path (space, "%", "#",
+    // non-ASCII ...) is escaped; "/", "?", ":", "@", "&", "=", "+", "$", "," and ";" stay.
+    static std::string escapePath(std::string_view path);
     // mltfile://localhost/NAME followed by the escaped full path.
-    std::optional<MLTFilesystemURL> URLforFullPath(const std::optional<std::string>& fullPath) const;
+    std::optional<MLTFilesystemURL> URLforFullPath(
+        const std::optional<std::string>& fullPath) const;
     // Whether the dictionary holds a number (or a boolean) under the key.
     static bool valueForKeyIsNumber(const Dictionary& dict, std::string_view key);
     // False when a directory would be copied or moved into itself.

@@ -62,8 +62,8 @@ void MLTLocalFilesystem::copyFileToURL(const MLTFilesystemURL& destURL, const st
     // answer later, on another thread; this file system stays alive for it.
     fromFileSystem->readFileAtURL(
         srcURL, 0, -1,
-        [self = shared_from_this(), this, newFullPath, callback = std::move(callback)](std::optional<Bytes> data, std::optional<std::string>,
-                                         FileError error) {
+        [self = shared_from_this(), this, newFullPath, callback = std::move(callback)](
+            std::optional<Bytes> data, std::optional<std::string>, FileError error) {
             if (!data) {
                 callback(fileErrorResult(error));
                 return;
@@ -72,9 +72,9 @@ void MLTLocalFilesystem::copyFileToURL(const MLTFilesystemURL& destURL, const st
             const auto* place = std::get_if<Location>(&located);
             FileDescriptor parent;
             std::string entryName;
-            const std::string_view bytes(reinterpret_cast<const char*>(data->data()),
-                                         data->size());
-            if (place == nullptr || place->folder->parent(place->relative, true, parent, entryName) ||
+            const std::string_view bytes(reinterpret_cast<const char*>(data->data()), data->size());
+            if (place == nullptr ||
+                place->folder->parent(place->relative, true, parent, entryName) ||
                 replaceFileAt(parent.get(), entryName, 0666,
                               [bytes](int fd) { return writeAll(fd, bytes); })) {
                 callback(fileErrorResult(FileError::Abort));

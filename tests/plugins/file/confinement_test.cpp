@@ -34,8 +34,8 @@ class ConfinementTest : public LocalFilesystemTest {
         fs->getFileMetadataForURL(at, [&](MLTPluginResult r) { answer = std::move(r); });
         return answer;
     }
-    MLTPluginResult copy(const MLTFilesystemURL& from, const MLTFilesystemURL& to,
-                         std::string name, bool isCopy = true) {
+    MLTPluginResult copy(const MLTFilesystemURL& from, const MLTFilesystemURL& to, std::string name,
+                         bool isCopy = true) {
         MLTPluginResult answer;
         fs->copyFileToURL(to, name, fs, from, isCopy,
                           [&](MLTPluginResult r) { answer = std::move(r); });
@@ -97,9 +97,9 @@ TEST_F(ConfinementTest, LinksThatStayInsideWorkAndRequestedPathsStayInside) {
     EXPECT_TRUE(present("new.txt"));
     expectOutsideUntouched();
     // Creating through a link that leads out is refused.
-    EXPECT_EQ(describe(fs->getFileForURL(url("/out"), "new.txt",
-                                         Dictionary{{"create", Value(true)}})),
-              "6:2");
+    EXPECT_EQ(
+        describe(fs->getFileForURL(url("/out"), "new.txt", Dictionary{{"create", Value(true)}})),
+        "6:2");
     expectOutsideUntouched();
 }
 
@@ -148,8 +148,7 @@ TEST_F(LocalFilesystemTest, RootReachesOnlyTheBundleAndTheDataContainer) {
     dir.write("data/Documents/save.json", "{}");
     std::filesystem::create_directory_symlink("/etc", dir / "data/Documents/etc");
     auto whole = std::make_shared<MLTLocalFilesystem>(
-        "root", "/",
-        std::vector<MLTLocalFilesystem::Reach>{{bundle, true}, {data, false}});
+        "root", "/", std::vector<MLTLocalFilesystem::Reach>{{bundle, true}, {data, false}});
     auto at = [](const std::string& path) {
         return MLTFilesystemURL("mltfile://localhost/root" + Url::percentEncodePath(path));
     };
@@ -174,10 +173,12 @@ TEST_F(LocalFilesystemTest, RootReachesOnlyTheBundleAndTheDataContainer) {
     EXPECT_EQ(readAll(at(data + "/Documents/etc/passwd")), "error 2");
     EXPECT_EQ(describe(whole->readEntriesAtURL(at("/"))), "6:2");
     EXPECT_EQ(describe(whole->readEntriesAtURL(at("/etc"))), "6:2");
-    EXPECT_EQ(describe(whole->writeToFileAtURL(at(bundle + "/www/index.html"), bytesOf("x"), false)),
-              "9:6");
-    EXPECT_EQ(describe(whole->writeToFileAtURL(at(data + "/Documents/new.txt"), bytesOf("x"), false)),
-              "1:1");
+    EXPECT_EQ(
+        describe(whole->writeToFileAtURL(at(bundle + "/www/index.html"), bytesOf("x"), false)),
+        "9:6");
+    EXPECT_EQ(
+        describe(whole->writeToFileAtURL(at(data + "/Documents/new.txt"), bytesOf("x"), false)),
+        "1:1");
     auto named = whole->URLforFilesystemPath(data + "/Documents/save.json");
     ASSERT_TRUE(named);
     EXPECT_EQ(named->fullPath(), data + "/Documents/save.json");

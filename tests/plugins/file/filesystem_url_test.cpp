@@ -57,8 +57,8 @@ TEST(FilesystemUrlTest, TakesTheNameAndFullPathFromTheUrl) {
 }
 
 TEST(FilesystemUrlTest, TextThatIsNoUrlGivesNothing) {
-    for (const char* text : {"mltfile://localhost/persistent/a b.txt", "mltfile://localhost:99999/x",
-                             "\xC3\xA9"}) {
+    for (const char* text :
+         {"mltfile://localhost/persistent/a b.txt", "mltfile://localhost:99999/x", "\xC3\xA9"}) {
         MLTFilesystemURL url(text);
         EXPECT_FALSE(url.url()) << text;
         EXPECT_FALSE(url.fileSystemName()) << text;

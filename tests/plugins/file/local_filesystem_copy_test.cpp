@@ -1,6 +1,7 @@
 // Copy and move into a local file system: the outcome table, the into-itself rule, and that a
 // target is never lost before the copy or move has succeeded.
 #include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -102,7 +103,8 @@ TEST_F(CopyMoveTest, FollowsTheOutcomeTable) {
             EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
             ++entries;
         }
-        EXPECT_EQ(entries, c.target == Target::None && std::string_view(c.answer) != "ok" ? 0u : 1u);
+        EXPECT_EQ(entries,
+                  c.target == Target::None && std::string_view(c.answer) != "ok" ? 0u : 1u);
     }
 }
 
@@ -201,8 +203,8 @@ TEST_F(CopyMoveTest, CopiesFromAnotherKindOfFileSystemByReadingIt) {
         EXPECT_EQ(field(result, "fullPath"), "/old.jpg");
         EXPECT_EQ(contents("old.jpg"), "jpeg bytes");
     }
-    const auto refused = copyOrMove(photo, url(""), "x.jpg", true,
-                                    std::make_shared<ReadOnlyStub>(std::nullopt));
+    const auto refused =
+        copyOrMove(photo, url(""), "x.jpg", true, std::make_shared<ReadOnlyStub>(std::nullopt));
     EXPECT_EQ(describe(refused), "6:2");
     EXPECT_FALSE(present("x.jpg"));
 }

@@ -2,8 +2,8 @@
 // listing, reading, writing and metadata.
 #include "plugins/file/local_filesystem.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -104,8 +104,7 @@ TEST_F(LocalFilesystemTest, EntryRecordsDescribeFilesDirectoriesAndTheRoot) {
     EXPECT_EQ(field(file, "name"), "a b.txt");
     EXPECT_EQ(field(file, "fullPath"), "/dir/a b.txt");
     EXPECT_EQ(field(file, "filesystemName"), "persistent");
-    EXPECT_EQ(field(file, "nativeURL"),
-              Url::fileUrl(root() + "/dir/a b.txt").absoluteString());
+    EXPECT_EQ(field(file, "nativeURL"), Url::fileUrl(root() + "/dir/a b.txt").absoluteString());
 
     const auto directory = fs->entryForLocalURI(url("/dir"));
     EXPECT_EQ(field(directory, "fullPath"), "/dir/");
@@ -155,10 +154,9 @@ TEST_F(LocalFilesystemTest, GetFileFindsOrCreatesAsTheOptionsSay) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto result =
-            fs->getFileForURL(url(c.base), c.requested, c.options.empty()
-                                                            ? std::nullopt
-                                                            : std::optional<Dictionary>(c.options));
+        const auto result = fs->getFileForURL(
+            url(c.base), c.requested,
+            c.options.empty() ? std::nullopt : std::optional<Dictionary>(c.options));
         if (std::string_view(c.answer).starts_with("/")) {
             EXPECT_EQ(result.status(), CommandStatus::Ok) << describe(result);
             EXPECT_EQ(field(result, "fullPath"), c.answer);
@@ -367,8 +365,8 @@ TEST_F(LocalFilesystemTest, BackupExclusionFlagIsAnExtendedAttribute) {
     EXPECT_FALSE(isExcludedFromBackup(dir / "root/saves"));
 
     EXPECT_EQ(describe(fs->setMetadataForURL(url("/saves"), std::nullopt)), "9:null");
-    EXPECT_EQ(describe(fs->setMetadataForURL(
-                  url("/saves"), Dictionary{{"com.apple.MobileBackup", Value("1")}})),
+    EXPECT_EQ(describe(fs->setMetadataForURL(url("/saves"),
+                                             Dictionary{{"com.apple.MobileBackup", Value("1")}})),
               "9:null");
     EXPECT_EQ(describe(fs->setMetadataForURL(url("/missing"), exclude)), "9:null");
 }
@@ -379,13 +377,16 @@ TEST(FileErrorTest, SystemErrorsMapToFileErrorCodes) {
         FileError code;
     };
     for (const auto& [error, code] : {
-             Case{ENOENT, FileError::NotFound}, Case{EEXIST, FileError::PathExists},
+             Case{ENOENT, FileError::NotFound},
+             Case{EEXIST, FileError::PathExists},
              Case{ENOTEMPTY, FileError::InvalidModification},
              Case{EACCES, FileError::NoModificationAllowed},
              Case{EPERM, FileError::NoModificationAllowed},
              Case{EROFS, FileError::NoModificationAllowed},
-             Case{ENOSPC, FileError::QuotaExceeded}, Case{EDQUOT, FileError::QuotaExceeded},
-             Case{EIO, FileError::NotReadable}, Case{EBUSY, FileError::Abort},
+             Case{ENOSPC, FileError::QuotaExceeded},
+             Case{EDQUOT, FileError::QuotaExceeded},
+             Case{EIO, FileError::NotReadable},
+             Case{EBUSY, FileError::Abort},
          }) {
         EXPECT_EQ(fileErrorForErrno(error, FileError::Abort), code) << error;
     }

@@ -84,13 +84,13 @@ class LocalFilesystemTest : public ::testing::Test {
     // The read's bytes as text, or "error N".
     std::string read(const MLTFilesystemURL& at, std::int64_t start = 0, std::int64_t end = -1) {
         std::string got = "(no answer)";
-        fs->readFileAtURL(at, start, end,
-                          [&](std::optional<Bytes> data, std::optional<std::string> type,
-                              FileError error) {
-                              lastType = type;
-                              got = data ? std::string(data->begin(), data->end())
-                                         : "error " + std::to_string(static_cast<int>(error));
-                          });
+        fs->readFileAtURL(
+            at, start, end,
+            [&](std::optional<Bytes> data, std::optional<std::string> type, FileError error) {
+                lastType = type;
+                got = data ? std::string(data->begin(), data->end())
+                           : "error " + std::to_string(static_cast<int>(error));
+            });
         return got;
     }
 
