@@ -72,6 +72,8 @@ SimPlatform::SimPlatform()
           .gestureRecognizers = gestureRecognizers_,
           .webViews = webViews_,
           .alerts = alerts_,
+          .photoLibrary = photoLibrary_,
+          .urlProtocols = urlLoading_,
           // Tests run side by side: each engine's server takes a free port.
           .localServer = {.port = 0, .portIsExplicit = true},
       } {}
