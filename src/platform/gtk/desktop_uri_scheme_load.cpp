@@ -12,7 +12,8 @@ GQuark loadErrorDomain() {
 }
 
 // Main thread: WebKit's objects belong to it.
-void finish(WebKitURISchemeRequest* request, std::optional<HttpUrlResponse> head, Bytes data) {
+void finish(WebKitURISchemeRequest* request, std::optional<HttpUrlResponse> head, Bytes data,
+            const std::optional<std::string>& allowedOrigin) {
     if (!head) {
         GError* error = g_error_new_literal(loadErrorDomain(), 1, "The load ended without a response");
         webkit_uri_scheme_request_finish_error(request, error);
@@ -36,6 +37,9 @@ void finish(WebKitURISchemeRequest* request, std::optional<HttpUrlResponse> head
             webkit_uri_scheme_response_set_content_type(response, value.c_str());
         }
     }
+    if (allowedOrigin) {
+        soup_message_headers_append(headers, "Access-Control-Allow-Origin", allowedOrigin->c_str());
+    }
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
@@ -46,12 +50,15 @@ void finish(WebKitURISchemeRequest* request, std::optional<HttpUrlResponse> head
 
 }  // namespace
 
-DesktopUriSchemeLoad::DesktopUriSchemeLoad(MainLoop& mainLoop, WebKitURISchemeRequest* request)
-    : mainLoop_(mainLoop), request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
+DesktopUriSchemeLoad::DesktopUriSchemeLoad(MainLoop& mainLoop, WebKitURISchemeRequest* request,
+                                           std::optional<std::string> allowedOrigin)
+    : mainLoop_(mainLoop),
+      request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))),
+      allowedOrigin_(std::move(allowedOrigin)) {}
 
 DesktopUriSchemeLoad::~DesktopUriSchemeLoad() {
     if (request_ != nullptr) {
-        mainLoop_.post([request = request_] { finish(request, std::nullopt, {}); });
+        mainLoop_.post([request = request_] { finish(request, std::nullopt, {}, std::nullopt); });
     }
 }
 
@@ -77,8 +84,9 @@ void DesktopUriSchemeLoad::didFinishLoading() {
     if (request_ == nullptr) {
         return;
     }
-    mainLoop_.post([request = request_, head = std::move(response_), data = std::move(data_)]() mutable {
-        finish(request, std::move(head), std::move(data));
+    mainLoop_.post([request = request_, head = std::move(response_), data = std::move(data_),
+                    origin = allowedOrigin_]() mutable {
+        finish(request, std::move(head), std::move(data), origin);
     });
     request_ = nullptr;
 }

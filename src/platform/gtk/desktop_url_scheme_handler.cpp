@@ -23,13 +23,47 @@ void DesktopUrlSchemeHandler::installOn(WebKitWebContext* context) {
                 static_cast<DesktopUrlSchemeHandler*>(data)->handle(request);
             },
             this, nullptr);
-        // The page's own origin is the local server's: fetch() needs CORS to reach these.
+        // The page's origin is the local server's: fetch() needs CORS to read these.
         webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
     }
 }
 
+namespace {
+
+// "scheme://host[:port]" of a URL with a host.
+std::optional<std::string> originOf(const char* uri) {
+    const auto url = uri != nullptr ? Url::parse(uri) : std::nullopt;
+    if (!url || !url->host()) {
+        return std::nullopt;
+    }
+    const std::string& host = *url->host();
+    std::string origin = url->scheme() + "://" +
+                         (host.find(':') != std::string::npos ? "[" + host + "]" : host);
+    if (url->port()) {
+        origin += ":" + std::to_string(*url->port());
+    }
+    return origin;
+}
+
+// The origin of a request made by the page the web view shows (the main frame's document), which
+// alone may read the answer: a frame of another origin inside it may show the files, not read
+// them.
+std::optional<std::string> allowedOrigin(WebKitURISchemeRequest* request) {
+    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+    const char* origin =
+        headers != nullptr ? soup_message_headers_get_one(headers, "Origin") : nullptr;
+    WebKitWebView* webView = webkit_uri_scheme_request_get_web_view(request);
+    if (origin == nullptr || webView == nullptr) {
+        return std::nullopt;
+    }
+    auto pageOrigin = originOf(webkit_web_view_get_uri(webView));
+    return pageOrigin == origin ? pageOrigin : std::nullopt;
+}
+
+}  // namespace
+
 void DesktopUrlSchemeHandler::handle(WebKitURISchemeRequest* request) {
-    auto load = std::make_shared<DesktopUriSchemeLoad>(mainLoop_, request);
+    auto load = std::make_shared<DesktopUriSchemeLoad>(mainLoop_, request, allowedOrigin(request));
     if (const auto url = Url::parse(webkit_uri_scheme_request_get_uri(request))) {
         loadingSystem_.load(UrlRequest(*url), load);
     }

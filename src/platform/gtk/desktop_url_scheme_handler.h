@@ -12,8 +12,8 @@ class MainLoop;
 class UrlLoadingSystem;
 
 // Hands a web view's requests of the given custom schemes to the URL-loading system, where
-// the registered URL protocols answer them. A request that no protocol serves fails. Pages of
-// any origin may load and fetch these URLs.
+// the registered URL protocols answer them. A request that no protocol serves fails. Any page
+// may show what these URLs load; only the page the web view shows may read it with fetch().
 class DesktopUrlSchemeHandler {
   public:
     DesktopUrlSchemeHandler(MainLoop& mainLoop, UrlLoadingSystem& loadingSystem,
