@@ -84,15 +84,22 @@ TEST_F(MarletRunTest, PhotoLibraryPicturesAndFileUrlsReachThePage) {
     EXPECT_TRUE(result.printed("E2E photo metadata beach.png " + std::to_string(size) +
                                " image/png"));
     EXPECT_TRUE(result.printed("E2E photo img 80"));
+    EXPECT_TRUE(result.printed("E2E photo copy /copy.png"));
+    EXPECT_TRUE(result.printed("E2E copy img 80"));
+    EXPECT_EQ(fileContents(temp_ / "data" / "Documents" / "copy.png"),
+              fileContents(photos / "beach.png"));
     // The picture the user has not allowed: a security error, and the library's reason.
     EXPECT_TRUE(result.printed("E2E denied read error 2"));
     EXPECT_TRUE(result.printed("E2E denied metadata error \"User denied access\""));
+    EXPECT_TRUE(result.printed("E2E denied copy error 2"));
     EXPECT_TRUE(result.printed("Error: User denied access"));
+    EXPECT_FALSE(fs::exists(temp_ / "data" / "Documents" / "secret.png"));
 
-    // Both pictures are shown: 150x100 points at 10 points from the left, one below the other,
-    // at the phone's scale of 2.
+    // The three pictures are shown: 150x100 points at 10 points from the left, one below the
+    // other, at the phone's scale of 2.
     EXPECT_EQ(pixelAt(screenshot, 2 * 85, 2 * 60), kRed);
-    EXPECT_EQ(pixelAt(screenshot, 2 * 85, 2 * 170), kBlue);
+    EXPECT_EQ(pixelAt(screenshot, 2 * 85, 2 * 180), kBlue);
+    EXPECT_EQ(pixelAt(screenshot, 2 * 85, 2 * 300), kBlue);
     EXPECT_EQ(pixelAt(screenshot, 2 * 300, 2 * 100), 0xFFFFFFu);
 }
 
