@@ -15,7 +15,10 @@
 #include "foundation/json.h"
 #include "foundation/log.h"
 #include "foundation/text_rules.h"
+#include "platform/url_protocol_registry.h"
+#include "plugins/file/asset_library_filesystem.h"
 #include "plugins/file/entry_record.h"
+#include "plugins/file/filesystem_url_protocol.h"
 #include "plugins/file/local_filesystem.h"
 #include "shell/configuration_error.h"
 
@@ -105,6 +108,7 @@ void MLTFile::pluginInitialize() {
         std::lock_guard lock(sharedMutex);
         shared = std::static_pointer_cast<MLTFile>(shared_from_this());
     }
+    platform().urlProtocols.registerClass(MLTFilesystemURLProtocol::protocolClass());
     {
         std::lock_guard lock(fileSystemsMutex_);
         fileSystems_.clear();
@@ -142,8 +146,8 @@ void MLTFile::pluginInitialize() {
         throw ConfigurationError(kPersistentLocationError);
     }
 
-    // The photo library's file system, "assets-library", is registered here, between the
-    // persistent and the extra file systems.
+    registerFilesystem(
+        std::make_shared<MLTAssetLibraryFilesystem>(platform().photoLibrary, "assets-library"));
 
     registerExtraFileSystems(getExtraFileSystemsPreference(), getAvailableFileSystems());
 }

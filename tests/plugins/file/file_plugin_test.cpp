@@ -34,9 +34,10 @@ TEST_F(FilePluginTest, RegistersEveryFileSystemInOrder) {
     auto plugin = filePlugin(*controller);
     ASSERT_TRUE(plugin);
     EXPECT_EQ(MLTFile::sharedFilePlugin(), plugin);
-    EXPECT_EQ(names(plugin), (std::vector<std::string>{
-                                 "temporary", "persistent", "library", "library-nosync",
-                                 "documents", "documents-nosync", "cache", "bundle", "root"}));
+    EXPECT_EQ(names(plugin),
+              (std::vector<std::string>{"temporary", "persistent", "assets-library", "library",
+                                        "library-nosync", "documents", "documents-nosync", "cache",
+                                        "bundle", "root"}));
     const auto& folders = sim.folders();
     auto root = [&](std::string_view name) {
         return dynamic_cast<MLTLocalFilesystem&>(*plugin->fileSystemByName(name)).fsRoot();
@@ -56,7 +57,8 @@ TEST_F(FilePluginTest, PreferencesChooseThePersistentRootAndTheExtraFileSystems)
              <preference name="iosExtraFileSystems" value="documents, cache,bundle,bundle"/>)");
     auto plugin = filePlugin(*controller);
     EXPECT_EQ(names(plugin),
-              (std::vector<std::string>{"temporary", "persistent", "documents", "bundle"}));
+              (std::vector<std::string>{"temporary", "persistent", "assets-library", "documents",
+                                        "bundle"}));
     EXPECT_EQ(dynamic_cast<MLTLocalFilesystem&>(*plugin->fileSystemByName("persistent")).fsRoot(),
               std::filesystem::weakly_canonical(sim.folders().library).string() + "/files");
     EXPECT_TRUE(std::filesystem::is_directory(sim.folders().library / "files"));
@@ -83,15 +85,15 @@ TEST_F(FilePluginTest, RequestsFileSystemsAndPaths) {
         << temporary;
     EXPECT_NE(temporary.find("\"fullPath\":\"/\""), std::string::npos);
     EXPECT_EQ(call("requestFileSystem", {Value(-1), Value(0)}), "9:1");
-    EXPECT_EQ(call("requestFileSystem", {Value(9), Value(0)}), "9:1");
+    EXPECT_EQ(call("requestFileSystem", {Value(10), Value(0)}), "9:1");
     EXPECT_TRUE(log.contains("No filesystem of type requested"));
     EXPECT_EQ(call("requestFileSystem", {Value(1), Value(-1)}), "6:10");
     EXPECT_EQ(call("requestFileSystem", {Value(1), Value(INT64_MAX)}), "6:10");
     EXPECT_TRUE(
-        call("requestFileSystem", {Value(8), Value(0)}).starts_with("1:{\"name\":\"root\""));
+        call("requestFileSystem", {Value(9), Value(0)}).starts_with("1:{\"name\":\"root\""));
 
     const std::string all = call("requestAllFileSystems");
-    EXPECT_EQ(std::count(all.begin(), all.end(), '{'), 9) << all;
+    EXPECT_EQ(std::count(all.begin(), all.end(), '{'), 10) << all;
 
     const auto paths = readJson(call("requestAllPaths").substr(2));
     ASSERT_TRUE(paths.ok());
