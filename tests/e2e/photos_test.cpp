@@ -75,7 +75,7 @@ TEST_F(MarletRunTest, PhotoLibraryPicturesAndFileUrlsReachThePage) {
     // one with the file's type, never cached, and a 404 for a missing file.
     EXPECT_TRUE(result.printed("E2E saved img 64"));
     EXPECT_TRUE(result.printed("E2E fetch level 200 application/json no-cache {\"level\":3}"));
-    EXPECT_TRUE(result.printed("E2E fetch missing 404 null no-cache "));
+    EXPECT_TRUE(result.printed("E2E fetch missing 404 - no-cache "));
 
     // The picture through the File plugin.
     const auto size = fs::file_size(photos / "beach.png");
