@@ -135,7 +135,8 @@ std::optional<std::string> localServerFailure(const AppDelegate& delegate,
 }
 
 // The URLs by which the page reaches the photo library's pictures.
-void logPictures(const DesktopPhotoLibrary& library, const std::set<std::string, std::less<>>& denied) {
+void logPictures(const DesktopPhotoLibrary& library,
+                 const std::set<std::string, std::less<>>& denied) {
     for (const auto& picture : library.pictures()) {
         Log::line("Photo: {} {}x{} {}{} {}", picture.name, picture.width, picture.height,
                   picture.format, denied.contains(picture.name) ? " (not allowed)" : "",

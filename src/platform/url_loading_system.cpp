@@ -74,7 +74,8 @@ UrlLoadingSystem::~UrlLoadingSystem() {
 
 void UrlLoadingSystem::registerClass(std::shared_ptr<const UrlProtocolClass> protocolClass) {
     std::lock_guard lock(mutex_);
-    if (protocolClass && std::find(classes_.begin(), classes_.end(), protocolClass) == classes_.end()) {
+    if (protocolClass &&
+        std::find(classes_.begin(), classes_.end(), protocolClass) == classes_.end()) {
         classes_.push_back(std::move(protocolClass));
     }
 }

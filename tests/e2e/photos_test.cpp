@@ -81,8 +81,8 @@ TEST_F(MarletRunTest, PhotoLibraryPicturesAndFileUrlsReachThePage) {
     const auto size = fs::file_size(photos / "beach.png");
     EXPECT_TRUE(result.printed("E2E photo entry true assets-library " + beach));
     EXPECT_TRUE(result.printed("E2E photo bytes " + std::to_string(size) + " PNG"));
-    EXPECT_TRUE(result.printed("E2E photo metadata beach.png " + std::to_string(size) +
-                               " image/png"));
+    EXPECT_TRUE(
+        result.printed("E2E photo metadata beach.png " + std::to_string(size) + " image/png"));
     EXPECT_TRUE(result.printed("E2E photo img 80"));
     EXPECT_TRUE(result.printed("E2E photo copy /copy.png"));
     EXPECT_TRUE(result.printed("E2E copy img 80"));

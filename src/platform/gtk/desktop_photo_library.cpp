@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fmt/format.h>
 
 #include "foundation/uuid.h"
 #include "platform/background_queue.h"
@@ -29,8 +29,7 @@ constexpr std::string_view kPictureNamespace = "6D0F2969-7B21-4B2F-ABD3-90C5194E
 std::vector<std::string> fileNames(const fs::path& folder) {
     std::vector<std::string> names;
     std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end;
-         it.increment(error)) {
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         std::string name = it->path().filename().string();
         std::error_code ignored;
         if (!name.starts_with('.') && it->is_regular_file(ignored)) {
@@ -137,8 +136,7 @@ void DesktopPhotoLibrary::assetForURL(const Url& url, ResultBlock resultBlock,
 }
 
 void DesktopPhotoLibrary::lookUp(const Settings& settings, const std::string& id,
-                                 const ResultBlock& resultBlock,
-                                 const FailureBlock& failureBlock) {
+                                 const ResultBlock& resultBlock, const FailureBlock& failureBlock) {
     if (!settings.folder) {
         resultBlock(nullptr);
         return;

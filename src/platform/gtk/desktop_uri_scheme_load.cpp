@@ -15,21 +15,20 @@ GQuark loadErrorDomain() {
 void finish(WebKitURISchemeRequest* request, std::optional<HttpUrlResponse> head, Bytes data,
             const std::optional<std::string>& allowedOrigin) {
     if (!head) {
-        GError* error = g_error_new_literal(loadErrorDomain(), 1, "The load ended without a response");
+        GError* error =
+            g_error_new_literal(loadErrorDomain(), 1, "The load ended without a response");
         webkit_uri_scheme_request_finish_error(request, error);
         g_error_free(error);
         g_object_unref(request);
         return;
     }
     auto* body = new Bytes(std::move(data));
-    GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                               [](gpointer p) { delete static_cast<Bytes*>(p); },
-                                               body);
+    GBytes* bytes = g_bytes_new_with_free_func(
+        body->data(), body->size(), [](gpointer p) { delete static_cast<Bytes*>(p); }, body);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* response =
         webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-    webkit_uri_scheme_response_set_status(response, static_cast<guint>(head->statusCode),
-                                          nullptr);
+    webkit_uri_scheme_response_set_status(response, static_cast<guint>(head->statusCode), nullptr);
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     for (const auto& [name, value] : head->headerFields) {
         soup_message_headers_append(headers, name.c_str(), value.c_str());

@@ -37,8 +37,8 @@ std::optional<std::string> originOf(const char* uri) {
         return std::nullopt;
     }
     const std::string& host = *url->host();
-    std::string origin = url->scheme() + "://" +
-                         (host.find(':') != std::string::npos ? "[" + host + "]" : host);
+    std::string origin =
+        url->scheme() + "://" + (host.find(':') != std::string::npos ? "[" + host + "]" : host);
     if (url->port()) {
         origin += ":" + std::to_string(*url->port());
     }

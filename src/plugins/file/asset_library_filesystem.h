@@ -21,8 +21,7 @@ class MLTAssetLibraryFilesystem final : public MLTFileSystem, public MLTFilesyst
     MLTAssetLibraryFilesystem(PhotoLibrary& photoLibrary, std::string name);
 
     MLTPluginResult entryForLocalURI(const MLTFilesystemURL& url) override;
-    MLTPluginResult getFileForURL(const MLTFilesystemURL& baseURI,
-                                  const std::string& requestedPath,
+    MLTPluginResult getFileForURL(const MLTFilesystemURL& baseURI, const std::string& requestedPath,
                                   const std::optional<Dictionary>& options) override;
     MLTPluginResult getParentForURL(const MLTFilesystemURL& localURI) override;
     MLTPluginResult setMetadataForURL(const MLTFilesystemURL& localURI,
@@ -36,12 +35,10 @@ class MLTAssetLibraryFilesystem final : public MLTFileSystem, public MLTFilesyst
                                      std::span<const std::uint8_t> withData, bool append) override;
     void copyFileToURL(const MLTFilesystemURL& destURL, const std::string& newName,
                        const std::shared_ptr<MLTFileSystem>& fromFileSystem,
-                       const MLTFilesystemURL& srcURL, bool copy,
-                       ResultCallback callback) override;
+                       const MLTFilesystemURL& srcURL, bool copy, ResultCallback callback) override;
     void readFileAtURL(const MLTFilesystemURL& localURL, std::int64_t start, std::int64_t end,
                        ReadCallback callback) override;
-    void getFileMetadataForURL(const MLTFilesystemURL& localURL,
-                               ResultCallback callback) override;
+    void getFileMetadataForURL(const MLTFilesystemURL& localURL, ResultCallback callback) override;
     std::optional<Dictionary> makeEntryForLocalURL(const MLTFilesystemURL& url) override;
     Dictionary makeEntryForPath(const std::string& fullPath, bool isDirectory) override;
 

@@ -12,8 +12,9 @@ class UrlProtocolClient;
 // file, read through the file system the URL names, as a 200 answer with its Content-Type, or
 // a 404 when it cannot be read. Nothing is cached. The file systems are those of the shared
 // file plugin (MLTFile); the protocol is registered when the plugin is set up.
-class MLTFilesystemURLProtocol final : public UrlProtocol,
-                                       public std::enable_shared_from_this<MLTFilesystemURLProtocol> {
+class MLTFilesystemURLProtocol final
+    : public UrlProtocol,
+      public std::enable_shared_from_this<MLTFilesystemURLProtocol> {
   public:
     // The class side: one for the process.
     static std::shared_ptr<const UrlProtocolClass> protocolClass();

@@ -108,7 +108,8 @@ TEST_F(DesktopPhotoLibraryTest, NamesNoItemForUnknownOrNonPictureFilesAndRefuses
     EXPECT_EQ(lookUp(library, urlOf("notes.txt", "TXT")), none);
     EXPECT_EQ(lookUp(library, urlOf(".hidden.png", "PNG")), none);
     EXPECT_EQ(lookUp(library, *Url::parse("assets-library://asset/asset.PNG?ext=PNG")), none);
-    EXPECT_EQ(lookUp(library, urlOf("beach.png", "PNG")), Answer(std::string("User denied access")));
+    EXPECT_EQ(lookUp(library, urlOf("beach.png", "PNG")),
+              Answer(std::string("User denied access")));
 
     // A picture added while running is found at once.
     savePicture(folder_ / "new.png", "png", 4, 4);

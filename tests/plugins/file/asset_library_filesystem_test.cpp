@@ -95,21 +95,21 @@ TEST_F(AssetLibraryFilesystemTest, BothUrlFormsNameTheSameItem) {
 }
 
 TEST_F(AssetLibraryFilesystemTest, EveryUrlResolvesToAFileEntryWithoutAskingTheLibrary) {
-    fs_->setUrlTransformer([](const Url& url) {
-        return *Url::parse(url.absoluteString() + "&seen");
-    });
+    fs_->setUrlTransformer(
+        [](const Url& url) { return *Url::parse(url.absoluteString() + "&seen"); });
     for (const char* text : {"assets-library://asset/asset.JPG?ext=JPG",
                              "mltfile://localhost/assets-library/asset/asset.JPG?ext=JPG"}) {
         const MLTPluginResult result = fs_->entryForLocalURI(MLTFilesystemURL(text));
         EXPECT_EQ(result.status(), CommandStatus::Ok);
-        EXPECT_EQ(result.message(), Value(Dictionary{
-                                        {"isFile", Value(true)},
-                                        {"isDirectory", Value(false)},
-                                        {"name", Value("asset.JPG?ext=JPG")},
-                                        {"fullPath", Value("/asset/asset.JPG?ext=JPG")},
-                                        {"filesystemName", Value("assets-library")},
-                                        {"nativeURL", Value("assets-library://asset/asset.JPG?ext=JPG&seen")},
-                                    }))
+        EXPECT_EQ(result.message(),
+                  Value(Dictionary{
+                      {"isFile", Value(true)},
+                      {"isDirectory", Value(false)},
+                      {"name", Value("asset.JPG?ext=JPG")},
+                      {"fullPath", Value("/asset/asset.JPG?ext=JPG")},
+                      {"filesystemName", Value("assets-library")},
+                      {"nativeURL", Value("assets-library://asset/asset.JPG?ext=JPG&seen")},
+                  }))
             << text;
     }
     const Dictionary directory = fs_->makeEntryForPath("/asset", true);
@@ -174,8 +174,8 @@ TEST_F(AssetLibraryFilesystemTest, ReadsTheRangeAskedForOrTheWholeItem) {
     for (const MLTFilesystemURL& url :
          {MLTFilesystemURL(picture_.absoluteString()), local(picture_)}) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(::testing::Message() << url.url()->absoluteString() << " " << c.start
-                                            << ".." << c.end);
+            SCOPED_TRACE(::testing::Message()
+                         << url.url()->absoluteString() << " " << c.start << ".." << c.end);
             const Read got = read(url, c.start, c.end);
             EXPECT_EQ(got.error, FileError::NoError);
             EXPECT_EQ(got.data, c.expected);
@@ -186,8 +186,8 @@ TEST_F(AssetLibraryFilesystemTest, ReadsTheRangeAskedForOrTheWholeItem) {
 
 TEST_F(AssetLibraryFilesystemTest, AMissingItemReadsAsNotFoundAndARefusedOneAsASecurityError) {
     testing::LogCapture log;
-    const Read missing = read(MLTFilesystemURL("assets-library://asset/asset.JPG?id=NO&ext=JPG"),
-                              0, -1);
+    const Read missing =
+        read(MLTFilesystemURL("assets-library://asset/asset.JPG?id=NO&ext=JPG"), 0, -1);
     EXPECT_EQ(missing.error, FileError::NotFound);
     EXPECT_FALSE(missing.data);
     EXPECT_TRUE(log.lines().empty());

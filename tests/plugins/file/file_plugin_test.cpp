@@ -56,9 +56,8 @@ TEST_F(FilePluginTest, PreferencesChooseThePersistentRootAndTheExtraFileSystems)
     start(R"(<preference name="iosPersistentFileLocation" value="Library"/>
              <preference name="iosExtraFileSystems" value="documents, cache,bundle,bundle"/>)");
     auto plugin = filePlugin(*controller);
-    EXPECT_EQ(names(plugin),
-              (std::vector<std::string>{"temporary", "persistent", "assets-library", "documents",
-                                        "bundle"}));
+    EXPECT_EQ(names(plugin), (std::vector<std::string>{"temporary", "persistent", "assets-library",
+                                                       "documents", "bundle"}));
     EXPECT_EQ(dynamic_cast<MLTLocalFilesystem&>(*plugin->fileSystemByName("persistent")).fsRoot(),
               std::filesystem::weakly_canonical(sim.folders().library).string() + "/files");
     EXPECT_TRUE(std::filesystem::is_directory(sim.folders().library / "files"));

@@ -49,13 +49,19 @@ TEST_F(FilesystemUrlProtocolTest, AnswersAWholeFileWithItsTypeAndAnythingElseWit
         Headers headers;
         Bytes data;
     } cases[] = {
-        {persistent("/shot.png"), 200,
-         {{"Cache-Control", "no-cache"}, {"Content-Type", "image/png"}}, bytesOf("PNG bytes")},
+        {persistent("/shot.png"),
+         200,
+         {{"Cache-Control", "no-cache"}, {"Content-Type", "image/png"}},
+         bytesOf("PNG bytes")},
         // The query is no part of the file's name.
-        {persistent("/shot.png?v=2"), 200,
-         {{"Cache-Control", "no-cache"}, {"Content-Type", "image/png"}}, bytesOf("PNG bytes")},
-        {persistent("/level.unknownext"), 200,
-         {{"Cache-Control", "no-cache"}, {"Content-Type", "*/*"}}, bytesOf("{}")},
+        {persistent("/shot.png?v=2"),
+         200,
+         {{"Cache-Control", "no-cache"}, {"Content-Type", "image/png"}},
+         bytesOf("PNG bytes")},
+        {persistent("/level.unknownext"),
+         200,
+         {{"Cache-Control", "no-cache"}, {"Content-Type", "*/*"}},
+         bytesOf("{}")},
         {persistent("/missing.png"), 404, noCache, {}},
         {persistent("/dir"), 404, noCache, {}},
         {"mltfile://localhost/nowhere/shot.png", 404, noCache, {}},
