@@ -15,6 +15,7 @@
 #include "foundation/main_loop.h"
 #include "foundation/notification_center.h"
 #include "foundation/url.h"
+#include "platform/gtk/desktop_photo_library.h"
 #include "platform/gtk/desktop_platform.h"
 #include "run_monitor.h"
 #include "run_options.h"
@@ -133,6 +134,16 @@ std::optional<std::string> localServerFailure(const AppDelegate& delegate,
                         : fmt::format("the local server {}", *failure);
 }
 
+// The URLs by which the page reaches the photo library's pictures.
+void logPictures(const DesktopPhotoLibrary& library,
+                 const std::set<std::string, std::less<>>& denied) {
+    for (const auto& picture : library.pictures()) {
+        Log::line("Photo: {} {}x{} {}{} {}", picture.name, picture.width, picture.height,
+                  picture.format, denied.contains(picture.name) ? " (not allowed)" : "",
+                  picture.url.absoluteString());
+    }
+}
+
 }  // namespace
 
 int runRunCommand(std::span<const std::string_view> args) {
@@ -181,11 +192,14 @@ int runRunCommand(std::span<const std::string_view> args) {
                             .bundleChanges = options.noCache},
             .launchExternalUrls = !options.logExternalUrls,
             .dialogAnswers = options.dialogAnswers,
+            .photos = options.photos,
+            .deniedPhotos = options.deniedPhotos,
         });
     } catch (const std::runtime_error& error) {
         return failure(error.what());
     }
     MainLoop& mainLoop = desktop->mainLoop();
+    logPictures(desktop->photoLibrary(), options.deniedPhotos);
 
     Outcome outcome;
     auto delegate = std::make_shared<AppDelegate>(desktop->platform());

@@ -48,6 +48,10 @@ const std::string_view kRunUsage =
     "  --no-cache             for a bundle being worked on: the web view asks for its files\n"
     "                         again at each use (a 304 while unchanged) rather than keeping\n"
     "                         them for an hour; files of the data container always are\n"
+    "  --photos DIR           the photo library: the pictures in DIR, each printed at start\n"
+    "                         with its assets-library:// URL (the same from run to run)\n"
+    "  --deny-photo NAME      the user has not allowed the picture NAME of DIR: reading it\n"
+    "                         is refused (repeat for more)\n"
     "  --help                 show this text\n"
     "\n"
     "The exit status is 0 when the run ends normally (the window is closed, --until matched,\n"
@@ -118,6 +122,10 @@ Result<RunOptions> parseRunOptions(std::span<const std::string_view> args) {
             options.until = *text;
         } else if (arg == "--dialog-answer") {
             options.dialogAnswers.push_back(DialogAnswer::parse(*text));
+        } else if (arg == "--photos") {
+            options.photos = std::filesystem::absolute(*text);
+        } else if (arg == "--deny-photo") {
+            options.deniedPhotos.emplace(*text);
         } else if (arg == "--open-url") {
             options.openUrl = *text;
         } else if (arg == "--port") {
@@ -137,6 +145,9 @@ Result<RunOptions> parseRunOptions(std::span<const std::string_view> args) {
         return Error{"APP_DIR is missing"};
     }
     std::error_code error;
+    if (options.photos && !std::filesystem::is_directory(*options.photos, error)) {
+        return Error{fmt::format("--photos: '{}' is not a folder", options.photos->string())};
+    }
     options.appDir = std::filesystem::absolute(*appDir, error).lexically_normal();
     if (error || !std::filesystem::is_directory(options.appDir, error)) {
         return Error{fmt::format("'{}' is not a folder", *appDir)};

@@ -5,6 +5,7 @@
 #include <deque>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,6 +34,8 @@ struct RunOptions {
     bool logExternalUrls = false;
     // The bundle is being worked on: the web view asks for its files again at each use.
     bool noCache = false;
+    std::optional<std::filesystem::path> photos;
+    std::set<std::string, std::less<>> deniedPhotos;
     bool help = false;
 };
 

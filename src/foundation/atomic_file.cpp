@@ -5,42 +5,90 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <random>
 #include <string>
 #include <system_error>
+
+#include "foundation/file_descriptor.h"
 
 namespace marlet {
 namespace {
 
-Error systemError(std::string_view action, const std::string& path, int error) {
-    return Error{
-        fmt::format("cannot {} {}: {}", action, path, std::system_category().message(error))};
+constexpr int kNameAttempts = 100;
+// Keeps the temporary name within the system's limit for any target name.
+constexpr std::size_t kNameStem = 64;
+
+// Makes the rename itself durable; a failure here leaves the new content in place.
+void syncFolder(int folder) {
+    FileDescriptor self(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (self) {
+        ::fsync(self.get());
+    }
 }
 
-bool writeAll(int fd, std::string_view data) {
+}  // namespace
+
+std::string temporaryNameFor(std::string_view name) {
+    static std::atomic<unsigned> counter{0};
+    thread_local std::mt19937 random{std::random_device{}()};
+    return fmt::format(".{}.{:x}{:08x}.tmp", name.substr(0, kNameStem), counter.fetch_add(1),
+                       random());
+}
+
+int writeAll(int fd, std::string_view data) {
     while (!data.empty()) {
         const ssize_t written = ::write(fd, data.data(), data.size());
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return false;
+            return errno;
         }
         data.remove_prefix(static_cast<std::size_t>(written));
     }
-    return true;
+    return 0;
 }
 
-// Makes the rename itself durable; a failure here leaves the new content in place.
-void syncFolder(const std::filesystem::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+std::optional<int> replaceFileAt(int folder, std::string_view name, unsigned newFileMode,
+                                 const std::function<int(int fd)>& fill) {
+    const std::string target(name);
+    std::string temporary;
+    FileDescriptor file;
+    for (int attempt = 0; attempt < kNameAttempts && !file; ++attempt) {
+        temporary = temporaryNameFor(name);
+        file = FileDescriptor(::openat(folder, temporary.c_str(),
+                                       O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                       static_cast<mode_t>(newFileMode)));
+        if (!file && errno != EEXIST) {
+            return errno;
+        }
     }
+    if (!file) {
+        return EEXIST;
+    }
+    struct stat existing {};
+    if (::fstatat(folder, target.c_str(), &existing, 0) == 0) {
+        ::fchmod(file.get(), existing.st_mode & 07777);
+    }
+    int error = fill(file.get());
+    if (error == 0 && ::fsync(file.get()) != 0) {
+        error = errno;
+    }
+    if (::close(file.release()) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error == 0 && ::renameat(folder, temporary.c_str(), folder, target.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::unlinkat(folder, temporary.c_str(), 0);
+        return error;
+    }
+    syncFolder(folder);
+    return std::nullopt;
 }
-
-}  // namespace
 
 std::optional<Error> writeFileAtomically(const std::filesystem::path& path, std::string_view data) {
     const std::filesystem::path folder =
@@ -50,33 +98,18 @@ std::optional<Error> writeFileAtomically(const std::filesystem::path& path, std:
     if (ec) {
         return Error{fmt::format("cannot create {}: {}", folder.string(), ec.message())};
     }
-
-    std::string temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return systemError("create a temporary file in", folder.string(), errno);
+    FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::optional<int> error;
+    if (!folderFd) {
+        error = errno;
+    } else {
+        error = replaceFileAt(folderFd.get(), path.filename().string(), 0600,
+                              [data](int fd) { return writeAll(fd, data); });
     }
-    struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0) {
-        ::fchmod(fd, existing.st_mode & 07777);
+    if (error) {
+        return Error{fmt::format("cannot replace {}: {}", path.string(),
+                                 std::system_category().message(*error))};
     }
-    std::optional<Error> failure;
-    if (!writeAll(fd, data)) {
-        failure = systemError("write", temporary, errno);
-    } else if (::fsync(fd) != 0) {
-        failure = systemError("flush", temporary, errno);
-    }
-    if (::close(fd) != 0 && !failure) {
-        failure = systemError("close", temporary, errno);
-    }
-    if (!failure && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        failure = systemError("replace", path.string(), errno);
-    }
-    if (failure) {
-        ::unlink(temporary.c_str());
-        return failure;
-    }
-    syncFolder(folder);
     return std::nullopt;
 }
 

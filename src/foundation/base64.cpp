@@ -20,26 +20,27 @@ constexpr auto kDecode = makeDecodeTable();
 }  // namespace
 
 std::string base64Encode(std::span<const std::uint8_t> bytes) {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
+    // Written in place: large buffers (whole files for the page) are encoded at memory speed.
+    std::string out((bytes.size() + 2) / 3 * 4, '=');
+    char* o = out.data();
     std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
+    for (; i + 3 <= bytes.size(); i += 3, o += 4) {
         const std::uint32_t n = std::uint32_t{bytes[i]} << 16 | std::uint32_t{bytes[i + 1]} << 8 |
                                 std::uint32_t{bytes[i + 2]};
-        out += kAlphabet[n >> 18 & 63];
-        out += kAlphabet[n >> 12 & 63];
-        out += kAlphabet[n >> 6 & 63];
-        out += kAlphabet[n & 63];
+        o[0] = kAlphabet[n >> 18 & 63];
+        o[1] = kAlphabet[n >> 12 & 63];
+        o[2] = kAlphabet[n >> 6 & 63];
+        o[3] = kAlphabet[n & 63];
     }
     const std::size_t rest = bytes.size() - i;
     if (rest > 0) {
         std::uint32_t n = std::uint32_t{bytes[i]} << 16;
         if (rest == 2)
             n |= std::uint32_t{bytes[i + 1]} << 8;
-        out += kAlphabet[n >> 18 & 63];
-        out += kAlphabet[n >> 12 & 63];
-        out += rest == 2 ? kAlphabet[n >> 6 & 63] : '=';
-        out += '=';
+        o[0] = kAlphabet[n >> 18 & 63];
+        o[1] = kAlphabet[n >> 12 & 63];
+        if (rest == 2)
+            o[2] = kAlphabet[n >> 6 & 63];
     }
     return out;
 }

@@ -237,10 +237,6 @@ std::optional<std::size_t> invalidUtf8At(std::string_view s) {
     return std::nullopt;
 }
 
-bool isValidUtf8(std::string_view s) {
-    return !invalidUtf8At(s);
-}
-
 Error readError(std::string_view what, std::size_t offset) {
     return Error{fmt::format("{} (at offset {})", what, offset)};
 }
@@ -380,6 +376,10 @@ struct Scratch {
 };
 
 }  // namespace
+
+bool isValidUtf8(std::string_view s) {
+    return !invalidUtf8At(s);
+}
 
 Result<Value> readJson(std::string_view text) {
     // Validating the whole text up front is much faster than RapidJSON's check per character.

@@ -75,7 +75,7 @@ std::string_view rawPath(std::string_view text, std::size_t schemeLength) {
     return text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
 }
 
-std::string percentDecode(std::string_view raw) {
+std::string decodedPath(std::string_view raw) {
     std::string decoded(raw);
     const char* end = uriUnescapeInPlaceExA(decoded.data(), URI_FALSE, URI_BR_DONT_TOUCH);
     decoded.resize(static_cast<std::size_t>(end - decoded.data()));
@@ -179,7 +179,7 @@ std::optional<Url> Url::parse(std::string_view text) {
     if (raw.size() > 1 && raw.back() == '/') {
         raw.remove_suffix(1);
     }
-    url.path_ = percentDecode(raw);
+    url.path_ = decodedPath(raw);
     url.query_ = rangeText(uri.query);
     url.fragment_ = rangeText(uri.fragment);
     return url;
@@ -239,6 +239,34 @@ std::string Url::percentEncodePath(std::string_view text) {
             out.push_back(kHex[c >> 4]);
             out.push_back(kHex[c & 0x0F]);
         }
+    }
+    return out;
+}
+
+std::optional<std::string> Url::percentDecode(std::string_view text) {
+    const auto hexValue = [](char c) {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out.push_back(text[i]);
+            continue;
+        }
+        const int high = i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
+        const int low = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
+        if (high < 0 || low < 0) {
+            return std::nullopt;
+        }
+        out.push_back(static_cast<char>(high * 16 + low));
+        i += 2;
     }
     return out;
 }

@@ -29,6 +29,10 @@ class Url {
     // becomes %XX with upper-case hex. Non-ASCII text is thus encoded as its UTF-8 bytes.
     static std::string percentEncodePath(std::string_view text);
 
+    // Every "%HH" decoded to its byte; nullopt when a '%' is not followed by two hexadecimal
+    // digits. Nothing else is changed ('+' stays).
+    static std::optional<std::string> percentDecode(std::string_view text);
+
     // The reference resolved against this URL, dot segments removed. Nullopt when this URL is
     // relative or the reference does not parse.
     std::optional<Url> resolve(std::string_view reference) const;

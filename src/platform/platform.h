@@ -16,9 +16,11 @@ class Locale;
 class MainLoop;
 class NotificationCenter;
 class Pasteboard;
+class PhotoLibrary;
 class StoreReview;
 class UrlCache;
 class UrlOpener;
+class UrlProtocolRegistry;
 class UserDefaults;
 struct UserAgentState;
 class ViewFactory;
@@ -52,6 +54,10 @@ struct Platform {
     WebViewFactory& webViews;
     // Native alerts over the application's window (the page's JavaScript dialogs).
     AlertPresenter& alerts;
+    // The user's pictures.
+    PhotoLibrary& photoLibrary;
+    // Where URL protocols register to serve the web view's requests of their schemes.
+    UrlProtocolRegistry& urlProtocols;
     // The port and caching of the server that hands the application's files to the web view.
     LocalServerSettings localServer{};
 };

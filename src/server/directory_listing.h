@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "server/file_descriptor.h"
+#include "foundation/file_descriptor.h"
 
 namespace marlet {
 

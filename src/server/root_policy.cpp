@@ -1,7 +1,6 @@
 #include "server/root_policy.h"
 
 #include <fcntl.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,11 +10,9 @@
 #include <cstring>
 #include <optional>
 
+#include "foundation/file_facts.h"
+#include "foundation/url.h"
 #include "server/server_log.h"
-
-#ifdef SYS_openat2
-#include <linux/openat2.h>
-#endif
 
 namespace marlet {
 namespace {
@@ -23,41 +20,14 @@ namespace {
 // Non-blocking so that a FIFO inside a root cannot hold a server thread at open().
 constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Strict "%HH" decoding: a malformed escape or a NUL byte refuses the whole target, which a
 // general URL decoder would pass through or truncate at.
 std::optional<std::string> percentDecoded(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '%') {
-            if (i + 2 >= text.size()) {
-                return std::nullopt;
-            }
-            int high = hexValue(text[i + 1]);
-            int low = hexValue(text[i + 2]);
-            if (high < 0 || low < 0) {
-                return std::nullopt;
-            }
-            c = static_cast<char>(high * 16 + low);
-            i += 2;
-        }
-        if (c == '\0') {
-            return std::nullopt;
-        }
-        out.push_back(c);
+    auto decoded = Url::percentDecode(text);
+    if (!decoded || decoded->find('\0') != std::string::npos) {
+        return std::nullopt;
     }
-    return out;
+    return decoded;
 }
 
 bool hasDotSegment(std::string_view path) {
@@ -155,7 +125,6 @@ RootPolicy::Resolution RootPolicy::open(std::string_view target) const {
 // is not certain (no such call here, a link to elsewhere that may lead into another root, a
 // path naming the root some other way); the caller then takes the slow way.
 bool RootPolicy::openBeneathRoot(const std::string& path, Resolution& resolution) const {
-#ifdef SYS_openat2
     for (const auto& root : roots_) {
         auto rest = below(path, root.canonical);
         if (!rest) {
@@ -167,15 +136,10 @@ bool RootPolicy::openBeneathRoot(const std::string& path, Resolution& resolution
         while (!rest->empty() && rest->front() == '/') {
             rest->remove_prefix(1);
         }
-        const std::string relative = rest->empty() ? "." : std::string(*rest);
-        open_how how{};
-        how.flags = static_cast<unsigned>(kOpenFlags);
-        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-        const long fd =
-            ::syscall(SYS_openat2, root.directory.get(), relative.c_str(), &how, sizeof how);
-        if (fd >= 0) {
+        FileDescriptor file(openBeneath(root.directory.get(), *rest, kOpenFlags));
+        if (file) {
             resolution.outcome = Outcome::Served;
-            resolution.file = FileDescriptor(static_cast<int>(fd));
+            resolution.file = std::move(file);
             resolution.root = root.index;
             return true;
         }
@@ -185,10 +149,6 @@ bool RootPolicy::openBeneathRoot(const std::string& path, Resolution& resolution
         }
         return false;
     }
-#else
-    (void)path;
-    (void)resolution;
-#endif
     return false;
 }
 

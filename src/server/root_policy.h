@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "server/file_descriptor.h"
+#include "foundation/file_descriptor.h"
 
 namespace marlet {
 

@@ -441,5 +441,26 @@ INSTANTIATE_TEST_SUITE_P(Engines, EngineRunTest, ::testing::Values(kModern, kFal
                              return std::string(engine.param.name);
                          });
 
+TEST_F(MarletRunTest, FilesAreSavedReadInEveryFormConfinedAndFoundAgainOnTheNextRun) {
+    const fs::path appDir = app("files");
+    // A link in the game's documents that leads out of its data container.
+    fs::create_directories(temp_ / "data/Documents");
+    fs::create_directory_symlink("/etc", temp_ / "data/Documents/escape");
+    replaceIn(appDir / "config.xml", "\"index.html\"", "\"index.html#save\"");
+    const ProcessResult saved = run(appDir, {"--until", "^E2E files done"});
+    EXPECT_EQ(saved.exitCode, 0);
+    EXPECT_TRUE(saved.printed("E2E files done 0 failures"));
+    EXPECT_EQ(readFile(temp_ / "data/Documents/saves/state.json"),
+              "{\"level\":7,\"name\":\"Zo\u00EB\",\"coins\":[1,2,3]}");
+    EXPECT_EQ(fs::file_size(temp_ / "data/Documents/saves/state.bin"), 256u);
+    EXPECT_EQ(readFile(appDir / "www/index.html"),
+              readFile(fs::path(E2E_APPS) / "files/www/index.html"));
+
+    replaceIn(appDir / "config.xml", "\"index.html#save\"", "\"index.html#load\"");
+    const ProcessResult loaded = run(appDir, {"--until", "^E2E loaded"});
+    EXPECT_EQ(loaded.exitCode, 0);
+    EXPECT_TRUE(loaded.printed("E2E loaded level 7 bytes intact"));
+}
+
 }  // namespace
 }  // namespace marlet::testing

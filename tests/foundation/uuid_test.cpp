@@ -21,5 +21,14 @@ TEST(Uuid, RandomStringsAreCanonicalUpperCaseVersion4AndDistinct) {
     EXPECT_EQ(seen.size(), 100u);
 }
 
+TEST(Uuid, NameBasedStringsAreVersion5OfTheNameInTheNamespace) {
+    // The DNS namespace of RFC 4122, as other implementations compute it.
+    const std::string dns = "6ba7b810-9dad-11d1-80b4-00c04fd430c8";
+    EXPECT_EQ(Uuid::nameBasedString(dns, "python.org"), "886313E1-3B8A-5372-9B90-0C9AEE199E5D");
+    EXPECT_NE(Uuid::nameBasedString(dns, "python.org."), Uuid::nameBasedString(dns, "python.org"));
+    EXPECT_EQ(Uuid::nameBasedString("not a uuid", "python.org"), std::nullopt);
+    EXPECT_EQ(Uuid::nameBasedString(dns.substr(0, 35), "python.org"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace marlet

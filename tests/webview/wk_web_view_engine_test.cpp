@@ -157,6 +157,8 @@ Platform withBundle(const Platform& base, Bundle& bundle) {
         .gestureRecognizers = base.gestureRecognizers,
         .webViews = base.webViews,
         .alerts = base.alerts,
+        .photoLibrary = base.photoLibrary,
+        .urlProtocols = base.urlProtocols,
         .localServer = base.localServer,
     };
 }

@@ -248,6 +248,8 @@ if (typeof document === 'object') {
         const DEVICE_INFO_TIMEOUT_MS = 1500;
         const LEVEL_BANNER_SECONDS = 1.6;
         const BEST_KEY = 'marletLanes.best';
+        // The best score also lives in a file of the game's own, through the File service.
+        const PROGRESS_URL = 'mltfile://localhost/persistent/progress.json';
         const COLORS = {
             sky: '#1b2838',
             grass: '#20402f',
@@ -319,6 +321,21 @@ if (typeof document === 'object') {
             } catch (e) {
                 // the best score then lasts for this session only
             }
+            if (bridge) {
+                bridge.exec(null, null, 'File', 'write', [PROGRESS_URL, JSON.stringify({best}), 0]);
+            }
+        }
+
+        // The best score saved in the progress file, when there is one.
+        function loadProgress() {
+            if (!bridge) {
+                return Promise.resolve();
+            }
+            return bridge.call('File', 'readAsText', [PROGRESS_URL, 'UTF-8', 0, -1])
+                .then((text) => {
+                    best = Math.max(best, Number(JSON.parse(text).best) || 0);
+                })
+                .catch(() => {});  // none yet: the first game on this device
         }
 
         // --- Canvas -------------------------------------------------------------------------
@@ -618,6 +635,7 @@ if (typeof document === 'object') {
         // --- Start --------------------------------------------------------------------------
 
         function onDeviceReady() {
+            loadProgress().then(() => screen === 'title' && drawTitle());
             fetchDeviceInfo().then((info) => {
                 device = Lanes.deviceLine(info);
                 if (screen === 'title') {

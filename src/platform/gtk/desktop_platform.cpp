@@ -20,9 +20,11 @@
 #include "platform/gtk/desktop_locale.h"
 #include "platform/gtk/desktop_main_loop.h"
 #include "platform/gtk/desktop_pasteboard.h"
+#include "platform/gtk/desktop_photo_library.h"
 #include "platform/gtk/desktop_store_review.h"
 #include "platform/gtk/desktop_ui_web_view.h"
 #include "platform/gtk/desktop_url_cache.h"
+#include "platform/gtk/desktop_url_scheme_handler.h"
 #include "platform/gtk/desktop_view_factory.h"
 #include "platform/gtk/desktop_web_view.h"
 #include "platform/gtk/desktop_web_view_factory.h"
@@ -30,6 +32,7 @@
 #include "platform/gtk/gio_url_opener.h"
 #include "platform/gtk/logged_url_opener.h"
 #include "platform/thread_pool_queue.h"
+#include "platform/url_loading_system.h"
 #include "platform/user_agent_state.h"
 
 namespace marlet {
@@ -98,6 +101,10 @@ struct DesktopPlatform::Impl {
     UserAgentState userAgentState;
     std::unique_ptr<UrlOpener> urlOpener;
     DesktopGestureRecognizers gestureRecognizers;
+    // These two use the background queue (made below) only once a load or lookup starts.
+    UrlLoadingSystem urlLoading;
+    DesktopPhotoLibrary photoLibrary;
+    DesktopUrlSchemeHandler urlSchemes;
     DesktopWebViewFactory webViews;
     DesktopUrlCache urlCache;
     DesktopApplication application;
@@ -119,8 +126,13 @@ DesktopPlatform::Impl::Impl(DesktopOptions options_)
                    (bundleString(bundle, "CFBundleIdentifier", "marlet") + ".plist")),
       device(options.systemVersion, std::string(options.device.model)),
       urlOpener(makeUrlOpener(options.launchExternalUrls)),
-      webViews(mainLoop, {.data = folders.library / "WebKit",
-                          .cache = folders.library / "Caches" / "WebKit"}),
+      urlLoading(backgroundQueue),
+      photoLibrary(options.photos, options.deniedPhotos, backgroundQueue),
+      // The file service's scheme (mltfile://localhost/persistent/...).
+      urlSchemes(mainLoop, urlLoading, {"mltfile"}),
+      webViews(mainLoop,
+               {.data = folders.library / "WebKit", .cache = folders.library / "Caches" / "WebKit"},
+               urlSchemes),
       urlCache(webViews, folders.library / "Caches"),
       application(notificationCenter),
       views(Rect{0, 0, options.device.width, options.device.height},
@@ -156,6 +168,8 @@ DesktopPlatform::Impl::Impl(DesktopOptions options_)
           .gestureRecognizers = gestureRecognizers,
           .webViews = webViews,
           .alerts = alerts,
+          .photoLibrary = photoLibrary,
+          .urlProtocols = urlLoading,
           .localServer = options.localServer,
       } {
     application.setRootViewController([this]() -> std::shared_ptr<ViewController> {
@@ -195,6 +209,10 @@ const Platform& DesktopPlatform::platform() const {
 
 MainLoop& DesktopPlatform::mainLoop() {
     return impl_->mainLoop;
+}
+
+const DesktopPhotoLibrary& DesktopPlatform::photoLibrary() const {
+    return impl_->photoLibrary;
 }
 
 bool DesktopPlatform::launch(std::shared_ptr<ApplicationDelegate> delegate) {

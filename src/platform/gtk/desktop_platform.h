@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "foundation/url.h"
@@ -16,6 +17,7 @@
 namespace marlet {
 
 class ApplicationDelegate;
+class DesktopPhotoLibrary;
 class MainLoop;
 
 // What the desktop device is.
@@ -35,6 +37,11 @@ struct DesktopOptions {
     bool launchExternalUrls = true;
     // Answers to the page's dialogs, given in advance; none: dialogs are shown to the user.
     std::deque<DialogAnswer> dialogAnswers;
+    // The folder of the user's pictures; none: the photo library is empty.
+    std::optional<std::filesystem::path> photos;
+    // Pictures of that folder, by file name, that the user has not allowed the application to
+    // read.
+    std::set<std::string, std::less<>> deniedPhotos;
 };
 
 // The whole Linux desktop device on GTK and WebKitGTK: one window the size of the device's
@@ -52,6 +59,7 @@ class DesktopPlatform {
 
     const Platform& platform() const;
     MainLoop& mainLoop();
+    const DesktopPhotoLibrary& photoLibrary() const;
 
     // Launches the application with the delegate, as the platform's application main does.
     bool launch(std::shared_ptr<ApplicationDelegate> delegate);

@@ -2,12 +2,14 @@
 
 #include <webkit2/webkit2.h>
 
+#include "platform/gtk/desktop_url_scheme_handler.h"
 #include "platform/gtk/desktop_web_view.h"
 
 namespace marlet {
 
-DesktopWebViewFactory::DesktopWebViewFactory(MainLoop& mainLoop, Folders folders)
-    : mainLoop_(mainLoop), folders_(std::move(folders)) {}
+DesktopWebViewFactory::DesktopWebViewFactory(MainLoop& mainLoop, Folders folders,
+                                             DesktopUrlSchemeHandler& schemes)
+    : mainLoop_(mainLoop), folders_(std::move(folders)), schemes_(schemes) {}
 
 DesktopWebViewFactory::~DesktopWebViewFactory() {
     for (auto& [key, entry] : contexts_) {
@@ -37,6 +39,7 @@ WebKitWebContext* DesktopWebViewFactory::contextFor(const std::shared_ptr<WebPro
                                             WEBKIT_COOKIE_POLICY_ACCEPT_ALWAYS);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
+    schemes_.installOn(context);
     contexts_.emplace(pool.get(), std::pair(pool, context));
     return context;
 }

@@ -12,13 +12,15 @@ typedef struct _WebKitWebContext WebKitWebContext;
 
 namespace marlet {
 
+class DesktopUrlSchemeHandler;
 class DesktopWebView;
 class MainLoop;
 class WebProcessPool;
 
 // Makes WebKitGTK web views. Each process pool is one WebKit web context, so web views made with
 // the same pool share their web processes; every context keeps the page's data (local storage,
-// databases, cookies, accepted always) in the application's data container.
+// databases, cookies, accepted always) in the application's data container and sends its
+// requests of custom schemes to the URL scheme handler.
 class DesktopWebViewFactory final : public WebViewFactory {
   public:
     struct Folders {
@@ -27,7 +29,7 @@ class DesktopWebViewFactory final : public WebViewFactory {
         std::filesystem::path cache;
     };
 
-    DesktopWebViewFactory(MainLoop& mainLoop, Folders folders);
+    DesktopWebViewFactory(MainLoop& mainLoop, Folders folders, DesktopUrlSchemeHandler& schemes);
     ~DesktopWebViewFactory() override;
     DesktopWebViewFactory(const DesktopWebViewFactory&) = delete;
     DesktopWebViewFactory& operator=(const DesktopWebViewFactory&) = delete;
@@ -52,6 +54,7 @@ class DesktopWebViewFactory final : public WebViewFactory {
     MainLoop& mainLoop_;
     Folders folders_;
     std::optional<std::filesystem::path> diskCacheDirectory_;
+    DesktopUrlSchemeHandler& schemes_;
     // Keyed by pool; the pool is kept so that its address is not reused.
     std::map<const WebProcessPool*, std::pair<std::shared_ptr<WebProcessPool>, WebKitWebContext*>>
         contexts_;

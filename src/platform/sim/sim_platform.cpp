@@ -39,8 +39,8 @@ SandboxFolders SimPlatform::makeSandbox() {
         .library = root / "data" / "Library",
         .tmp = root / "data" / "tmp",
     };
-    for (const auto& folder :
-         {folders.bundle, folders.documents, folders.library / "Preferences", folders.tmp}) {
+    for (const auto& folder : {folders.bundle, folders.documents, folders.library / "Caches",
+                               folders.library / "Preferences", folders.tmp}) {
         std::filesystem::create_directories(folder);
     }
     // Every application bundle has an information dictionary.
@@ -72,6 +72,8 @@ SimPlatform::SimPlatform()
           .gestureRecognizers = gestureRecognizers_,
           .webViews = webViews_,
           .alerts = alerts_,
+          .photoLibrary = photoLibrary_,
+          .urlProtocols = urlLoading_,
           // Tests run side by side: each engine's server takes a free port.
           .localServer = {.port = 0, .portIsExplicit = true},
       } {}

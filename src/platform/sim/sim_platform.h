@@ -22,11 +22,13 @@
 #include "platform/sim/sim_legacy_web_view.h"
 #include "platform/sim/sim_locale.h"
 #include "platform/sim/sim_pasteboard.h"
+#include "platform/sim/sim_photo_library.h"
 #include "platform/sim/sim_store_review.h"
 #include "platform/sim/sim_url_cache.h"
 #include "platform/sim/sim_url_opener.h"
 #include "platform/sim/sim_view_factory.h"
 #include "platform/sim/sim_web_view.h"
+#include "platform/url_loading_system.h"
 #include "platform/user_agent_state.h"
 
 namespace marlet {
@@ -65,6 +67,9 @@ class SimPlatform {
     UserAgentState& userAgentState() { return userAgentState_; }
     SimWebViewFactory& webViews() { return webViews_; }
     SimAlertPresenter& alerts() { return alerts_; }
+    SimPhotoLibrary& photoLibrary() { return photoLibrary_; }
+    // Loads through it report to a SimUrlLoad (sim_url_load.h).
+    UrlLoadingSystem& urlLoading() { return urlLoading_; }
     // What engines made after the call ask of their local server (at first: any free port).
     void setLocalServer(LocalServerSettings settings) { platform_.localServer = settings; }
 
@@ -114,6 +119,9 @@ class SimPlatform {
     UserAgentState userAgentState_;
     SimWebViewFactory webViews_{mainLoop_};
     SimAlertPresenter alerts_;
+    SimPhotoLibrary photoLibrary_{mainLoop_};
+    // Its loads start on the background queue, made after it (used only once a load starts).
+    UrlLoadingSystem urlLoading_{backgroundQueue_};
     Platform platform_;
     // Last: joined first on destruction, while everything its tasks may touch still exists.
     SimBackgroundQueue backgroundQueue_;

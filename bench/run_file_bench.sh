@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds the file benchmark optimised and runs it: the local file system's read of 64 MiB beside
+# a plain read(2) loop (goal: at least 0.9x its bytes per second), and the native cost of the
+# page's answers.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${BUILD_DIR:-$root/build-bench-release}"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMARLET_BENCH=ON \
+  -DMARLET_TESTS=OFF >/dev/null
+cmake --build "$build" -j2 --target file_bench
+"$build/bench/file_bench" --benchmark_min_time=1 "$@"
