@@ -1,0 +1,239 @@
+#include "foundation/store_files.h"
+
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include <array>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+namespace marlet {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kSqliteHeader{"SQLite format 3\0", 16};
+constexpr std::array<std::string_view, 3> kCompanionSuffixes = {"-wal", "-shm", "-journal"};
+// How long a copy waits for a database that another process holds locked (a checkpoint or a
+// recovery; a writer alone never blocks a reader).
+constexpr auto kBusyWait = std::chrono::seconds(5);
+constexpr int kBusyTimeoutMs = 5000;
+
+Error copyError(const fs::path& from, const fs::path& to, std::string_view why) {
+    return Error{fmt::format("cannot copy {} to {}: {}", from.string(), to.string(), why)};
+}
+
+fs::path withSuffix(const fs::path& path, std::string_view suffix) {
+    fs::path result = path;
+    result += suffix;
+    return result;
+}
+
+// The "-wal", "-shm" or "-journal" file of a database in the same folder.
+bool isCompanion(const fs::path& path) {
+    const std::string name = path.filename().string();
+    for (std::string_view suffix : kCompanionSuffixes) {
+        if (name.size() > suffix.size() && name.ends_with(suffix)) {
+            return isSqliteDatabase(path.parent_path() /
+                                    name.substr(0, name.size() - suffix.size()));
+        }
+    }
+    return false;
+}
+
+void removeDatabase(const fs::path& path) {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+    for (std::string_view suffix : kCompanionSuffixes) {
+        fs::remove(withSuffix(path, suffix), ignored);
+    }
+}
+
+class Connection {
+  public:
+    Connection() = default;
+    ~Connection() { sqlite3_close_v2(db_); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    int open(const fs::path& path, int flags) {
+        return sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    }
+    sqlite3* get() const { return db_; }
+    std::string message(int code) const {
+        const char* detail = db_ != nullptr ? sqlite3_errmsg(db_) : nullptr;
+        return detail != nullptr && std::string_view(detail) != sqlite3_errstr(code)
+                   ? fmt::format("{} ({})", sqlite3_errstr(code), detail)
+                   : sqlite3_errstr(code);
+    }
+
+  private:
+    sqlite3* db_ = nullptr;
+};
+
+// SQLite's answer, as a result code, to copying one database.
+int backUpDatabase(const Connection& source, const Connection& target) {
+    sqlite3_backup* backup = sqlite3_backup_init(target.get(), "main", source.get(), "main");
+    if (backup == nullptr) {
+        return sqlite3_errcode(target.get());
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kBusyWait;
+    int step = SQLITE_OK;
+    do {
+        step = sqlite3_backup_step(backup, -1);
+        if ((step == SQLITE_BUSY || step == SQLITE_LOCKED) &&
+            std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            step = SQLITE_OK;
+        }
+    } while (step == SQLITE_OK);
+    const int finished = sqlite3_backup_finish(backup);
+    return step == SQLITE_DONE ? finished : step;
+}
+
+enum class Snapshot { Copied, NotADatabase };
+
+// One committed state of the database, read without writing to it: no checkpoint on close,
+// and a read-only connection.
+Result<Snapshot> snapshotDatabase(const fs::path& from, const fs::path& to) {
+    Connection source;
+    int code = source.open(from, SQLITE_OPEN_READONLY);
+    if (code != SQLITE_OK) {
+        return Error{source.message(code)};
+    }
+    sqlite3_busy_timeout(source.get(), kBusyTimeoutMs);
+    sqlite3_db_config(source.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    Connection target;
+    code = target.open(to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (code == SQLITE_OK) {
+        code = backUpDatabase(source, target);
+    }
+    if (code == SQLITE_OK) {
+        return Snapshot::Copied;
+    }
+    if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) {
+        return Snapshot::NotADatabase;
+    }
+    return Error{target.get() != nullptr && sqlite3_errcode(target.get()) != SQLITE_OK
+                     ? target.message(code)
+                     : source.message(code)};
+}
+
+std::optional<Error> copyFile(const fs::path& from, const fs::path& to) {
+    // Dated before it is read: a change made while it is copied leaves the original newer.
+    const auto date = modificationDate(from);
+    if (isSqliteDatabase(from)) {
+        auto snapshot = snapshotDatabase(from, to);
+        if (!snapshot) {
+            removeDatabase(to);
+            return copyError(from, to, snapshot.error().message);
+        }
+        // What only looks like a database is copied as it stands.
+        if (*snapshot == Snapshot::NotADatabase) {
+            removeDatabase(to);
+        }
+    }
+    std::error_code ec;
+    if (!fs::exists(to, ec)) {
+        fs::copy_file(from, to, ec);
+        if (ec) {
+            return copyError(from, to, ec.message());
+        }
+    }
+    if (date) {
+        fs::last_write_time(to, *date, ec);
+    }
+    return std::nullopt;
+}
+
+std::optional<Error> copyEntry(const fs::path& from, const fs::path& to);
+
+std::optional<Error> copyFolder(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::create_directory(to, from, ec);
+    if (ec) {
+        return copyError(from, to, ec.message());
+    }
+    fs::directory_iterator entries(from, ec);
+    for (; !ec && entries != fs::directory_iterator(); entries.increment(ec)) {
+        const fs::path& entry = entries->path();
+        if (isCompanion(entry)) {
+            continue;
+        }
+        if (auto error = copyEntry(entry, to / entry.filename())) {
+            return error;
+        }
+    }
+    if (ec) {
+        return copyError(from, to, ec.message());
+    }
+    // Last: making the entries changed the folder's time.
+    const auto date = fs::last_write_time(from, ec);
+    if (!ec) {
+        fs::last_write_time(to, date, ec);
+    }
+    return std::nullopt;
+}
+
+std::optional<Error> copyEntry(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(from, ec);
+    if (ec) {
+        return copyError(from, to, ec.message());
+    }
+    switch (status.type()) {
+        case fs::file_type::directory:
+            return copyFolder(from, to);
+        case fs::file_type::regular:
+            return copyFile(from, to);
+        case fs::file_type::symlink:
+            fs::copy_symlink(from, to, ec);
+            return ec ? std::optional(copyError(from, to, ec.message())) : std::nullopt;
+        default:
+            return copyError(from, to, "not a file, folder or link");
+    }
+}
+
+}  // namespace
+
+bool isSqliteDatabase(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::array<char, kSqliteHeader.size()> header{};
+    return file.read(header.data(), header.size()) &&
+           std::string_view(header.data(), header.size()) == kSqliteHeader;
+}
+
+std::optional<Error> copyItem(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    if (fs::symlink_status(to, ec).type() != fs::file_type::not_found) {
+        return copyError(from, to, "the destination exists");
+    }
+    auto error = copyEntry(from, to);
+    if (error) {
+        fs::remove_all(to, ec);
+        removeDatabase(to);
+    }
+    return error;
+}
+
+std::optional<fs::file_time_type> modificationDate(const fs::path& path) {
+    std::error_code ec;
+    fs::file_time_type date = fs::last_write_time(path, ec);
+    if (ec) {
+        return std::nullopt;
+    }
+    if (fs::is_regular_file(path, ec) && isSqliteDatabase(path)) {
+        const auto logDate = fs::last_write_time(withSuffix(path, "-wal"), ec);
+        if (!ec && logDate > date) {
+            date = logDate;
+        }
+    }
+    return date;
+}
+
+}  // namespace marlet

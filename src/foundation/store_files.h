@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "foundation/result.h"
+
+namespace marlet {
+
+// Copying and dating items that may be live SQLite databases, such as a web view's stores.
+//
+// A database in write-ahead-log mode keeps its latest committed transactions in a "-wal" file
+// beside it, and the process that owns it may be writing while it is copied. Copying its bytes
+// would then lose the log, or catch a transaction half written. So an SQLite database is copied
+// through SQLite's online backup: the copy holds one committed state, read under SQLite's own
+// locks (readers never block the writer), with the log folded in.
+
+// Copies a file, a symbolic link or a folder with everything in it to `to`, which must not
+// exist. Modification times are kept, folders' included. The "-wal", "-shm" and "-journal"
+// files of a database are not copied: the copy of the database holds their content. On failure
+// nothing of `to` is left.
+std::optional<Error> copyItem(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// When the item's content last changed: its modification time, or for an SQLite database the
+// later of the file's and its write-ahead log's. None when it cannot be read.
+std::optional<std::filesystem::file_time_type> modificationDate(const std::filesystem::path& path);
+
+// Whether the file starts with the SQLite database header.
+bool isSqliteDatabase(const std::filesystem::path& path);
+
+}  // namespace marlet
