@@ -2,10 +2,12 @@
 
 #include <fmt/format.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <chrono>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -23,6 +25,10 @@ constexpr std::array<std::string_view, 3> kCompanionSuffixes = {"-wal", "-shm", 
 // recovery; a writer alone never blocks a reader).
 constexpr auto kBusyWait = std::chrono::seconds(5);
 constexpr int kBusyTimeoutMs = 5000;
+constexpr auto kPoll = std::chrono::milliseconds(10);
+// The write lock's byte in the "-shm" file (SQLite's WAL-index lock WAL_WRITE_LOCK), as
+// /proc/locks writes it.
+constexpr std::string_view kWriteLockByte = "120";
 
 Error copyError(const fs::path& from, const fs::path& to, std::string_view why) {
     return Error{fmt::format("cannot copy {} to {}: {}", from.string(), to.string(), why)};
@@ -88,7 +94,7 @@ int backUpDatabase(const Connection& source, const Connection& target) {
         step = sqlite3_backup_step(backup, -1);
         if ((step == SQLITE_BUSY || step == SQLITE_LOCKED) &&
             std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(kPoll);
             step = SQLITE_OK;
         }
     } while (step == SQLITE_OK);
@@ -124,10 +130,21 @@ Result<Snapshot> snapshotDatabase(const fs::path& from, const fs::path& to) {
                      : source.message(code)};
 }
 
+void waitForWriter(const fs::path& database) {
+    const auto deadline = std::chrono::steady_clock::now() + kWriterWait;
+    while (hasOpenWriteTransaction(database) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(kPoll);
+    }
+}
+
 std::optional<Error> copyFile(const fs::path& from, const fs::path& to) {
+    const bool database = isSqliteDatabase(from);
+    if (database) {
+        waitForWriter(from);
+    }
     // Dated before it is read: a change made while it is copied leaves the original newer.
     const auto date = modificationDate(from);
-    if (isSqliteDatabase(from)) {
+    if (database) {
         auto snapshot = snapshotDatabase(from, to);
         if (!snapshot) {
             removeDatabase(to);
@@ -155,7 +172,10 @@ std::optional<Error> copyEntry(const fs::path& from, const fs::path& to);
 
 std::optional<Error> copyFolder(const fs::path& from, const fs::path& to) {
     std::error_code ec;
-    fs::create_directory(to, from, ec);
+    const auto date = fs::last_write_time(from, ec);
+    if (!ec) {
+        fs::create_directory(to, from, ec);
+    }
     if (ec) {
         return copyError(from, to, ec.message());
     }
@@ -173,10 +193,7 @@ std::optional<Error> copyFolder(const fs::path& from, const fs::path& to) {
         return copyError(from, to, ec.message());
     }
     // Last: making the entries changed the folder's time.
-    const auto date = fs::last_write_time(from, ec);
-    if (!ec) {
-        fs::last_write_time(to, date, ec);
-    }
+    fs::last_write_time(to, date, ec);
     return std::nullopt;
 }
 
@@ -206,6 +223,34 @@ bool isSqliteDatabase(const fs::path& path) {
     std::array<char, kSqliteHeader.size()> header{};
     return file.read(header.data(), header.size()) &&
            std::string_view(header.data(), header.size()) == kSqliteHeader;
+}
+
+bool hasOpenWriteTransaction(const fs::path& database) {
+    // Read from the kernel's table of file locks: opening and closing the "-shm" file here would
+    // drop every lock this process's own SQLite connections hold on it.
+    struct stat index {};
+    if (::stat(withSuffix(database, "-shm").c_str(), &index) != 0) {
+        return false;
+    }
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, owner, file, first, last;
+        fields >> number >> kind;
+        if (kind == "->") {  // waiting for a lock, not holding one
+            continue;
+        }
+        fields >> mode >> access >> owner >> file >> first >> last;
+        // The file as major:minor:inode; the device as the kernel sees it may differ from
+        // stat's (overlay file systems), the inode does not.
+        const std::size_t colon = file.rfind(':');
+        if (colon != std::string::npos && file.substr(colon + 1) == std::to_string(index.st_ino) &&
+            first == kWriteLockByte && last == kWriteLockByte) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::optional<Error> copyItem(const fs::path& from, const fs::path& to) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 
@@ -13,7 +14,13 @@ namespace marlet {
 // beside it, and the process that owns it may be writing while it is copied. Copying its bytes
 // would then lose the log, or catch a transaction half written. So an SQLite database is copied
 // through SQLite's online backup: the copy holds one committed state, read under SQLite's own
-// locks (readers never block the writer), with the log folded in.
+// locks (readers never block the writer), with the log folded in. And since a writer may hold
+// its latest changes in a transaction it has not committed yet (WebKit keeps local-storage
+// writes open for about half a second), the copy first waits, up to kWriterWait, until no one
+// holds the database's write lock: it then takes everything written so far.
+
+// How long a copy waits for a database's open write transaction to be committed.
+inline constexpr std::chrono::seconds kWriterWait{2};
 
 // Copies a file, a symbolic link or a folder with everything in it to `to`, which must not
 // exist. Modification times are kept, folders' included. The "-wal", "-shm" and "-journal"
@@ -27,5 +34,9 @@ std::optional<std::filesystem::file_time_type> modificationDate(const std::files
 
 // Whether the file starts with the SQLite database header.
 bool isSqliteDatabase(const std::filesystem::path& path);
+
+// Whether a write transaction is open on the database in write-ahead-log mode: a process (this
+// one included) holds its write lock, byte 120 of its "-shm" file, where SQLite keeps it.
+bool hasOpenWriteTransaction(const std::filesystem::path& database);
 
 }  // namespace marlet

@@ -147,6 +147,8 @@ TEST(StoreFilesTest, CopiesOfADatabaseBeingWrittenAreWholeAndCurrent) {
             db.exec("UPDATE counter SET n = n + 1");
             db.exec("COMMIT");
             committed = i;
+            // A breath between saves, as a game takes; copies wait for open transactions.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     });
     while (committed < 50) {
@@ -174,6 +176,35 @@ TEST(StoreFilesTest, CopiesOfADatabaseBeingWrittenAreWholeAndCurrent) {
     }
     stop = true;
     writer.join();
+}
+
+TEST(StoreFilesTest, CopyWaitsForAWriteTransactionThatIsOpenAndTakesWhatItCommits) {
+    TempDir dir;
+    const fs::path file = dir / "local.sqlite3";
+    LiveDatabase live(file);
+    EXPECT_FALSE(hasOpenWriteTransaction(file));
+
+    // A writer that holds its changes open a while before committing them, as WebKit does.
+    std::atomic<bool> open = false;
+    std::thread writer([&] {
+        SqliteDb db(file);
+        db.exec("BEGIN; UPDATE ItemTable SET value = '1300' WHERE key = 'score'");
+        open = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        db.exec("COMMIT");
+    });
+    while (!open) {
+        std::this_thread::yield();
+    }
+    EXPECT_TRUE(hasOpenWriteTransaction(file));
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(copyItem(file, dir / "copy.sqlite3"), std::nullopt);
+    const auto waited = std::chrono::steady_clock::now() - started;
+    writer.join();
+    EXPECT_LT(waited, kWriterWait);
+    EXPECT_GE(waited, std::chrono::milliseconds(200));
+    SqliteDb read(dir / "copy.sqlite3", true);
+    EXPECT_EQ(read.text("SELECT value FROM ItemTable WHERE key = 'score'"), "1300");
 }
 
 TEST(StoreFilesTest, FileThatOnlyLooksLikeADatabaseIsCopiedAsItStands) {

@@ -28,6 +28,7 @@
 #include "platform/gtk/desktop_window.h"
 #include "platform/gtk/gio_url_opener.h"
 #include "platform/gtk/logged_url_opener.h"
+#include "platform/gtk/webkit_web_storage.h"
 #include "platform/thread_pool_queue.h"
 #include "platform/user_agent_state.h"
 
@@ -118,10 +119,9 @@ DesktopPlatform::Impl::Impl(DesktopOptions options_)
                    (bundleString(bundle, "CFBundleIdentifier", "marlet") + ".plist")),
       device(options.systemVersion, std::string(options.device.model)),
       urlOpener(makeUrlOpener(options.launchExternalUrls)),
-      webViews(mainLoop, {.data = folders.library / "WebKit",
-                          .cache = folders.library / "Caches" / "WebKit"}),
+      webViews(mainLoop, folders, userDefaults),
       urlCache(webViews, folders.library / "Caches"),
-      application(notificationCenter),
+      application(notificationCenter, mainLoop),
       views(Rect{0, 0, options.device.width, options.device.height},
             bundleString(bundle, "CFBundleDisplayName",
                          bundleString(bundle, "CFBundleName", "Marlet")),
@@ -146,6 +146,7 @@ DesktopPlatform::Impl::Impl(DesktopOptions options_)
           .mainBundle = bundle,
           .standardUserDefaults = userDefaults,
           .folders = folders,
+          .webStorageNames = webKitWebStorageNames(options.localServer.port),
           .legacyWebView = legacyWebView,
           .currentLocale = locale,
           .userAgentState = userAgentState,
