@@ -1,9 +1,13 @@
 #include "foundation/store_files.h"
 
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <fstream>
@@ -102,6 +106,77 @@ int backUpDatabase(const Connection& source, const Connection& target) {
     return step == SQLITE_DONE ? finished : step;
 }
 
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    // The error of closing (a write that failed late), or 0.
+    int close() {
+        const int result = ::close(fd_) == 0 ? 0 : errno;
+        fd_ = -1;
+        return result;
+    }
+
+  private:
+    int fd_;
+};
+
+// The bytes and the permissions of a file, with the system's own reason when that fails (such
+// as a full file system).
+std::optional<Error> copyBytes(const fs::path& from, const fs::path& to) {
+    FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat status {};
+    if (in.get() < 0 || ::fstat(in.get(), &status) != 0) {
+        return copyError(from, to, std::system_category().message(errno));
+    }
+    FileDescriptor out(
+        ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, status.st_mode & 07777));
+    if (out.get() < 0) {
+        return copyError(from, to, std::system_category().message(errno));
+    }
+    // In the kernel where it can; between file systems that cannot, through a buffer.
+    bool inKernel = true;
+    std::array<char, 1 << 16> buffer;
+    for (;;) {
+        ssize_t copied = 0;
+        if (inKernel) {
+            copied = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, 1 << 20, 0);
+            if (copied < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                               errno == EOPNOTSUPP)) {
+                inKernel = false;
+                continue;
+            }
+        } else {
+            copied = ::read(in.get(), buffer.data(), buffer.size());
+            for (ssize_t written = 0; copied > 0 && written < copied;) {
+                const ssize_t step = ::write(out.get(), buffer.data() + written,
+                                             static_cast<std::size_t>(copied - written));
+                if (step < 0 && errno != EINTR) {
+                    return copyError(from, to, std::system_category().message(errno));
+                }
+                written += std::max<ssize_t>(step, 0);
+            }
+        }
+        if (copied == 0) {
+            break;
+        }
+        if (copied < 0 && errno != EINTR) {
+            return copyError(from, to, std::system_category().message(errno));
+        }
+    }
+    if (const int error = out.close()) {
+        return copyError(from, to, std::system_category().message(error));
+    }
+    return std::nullopt;
+}
+
 enum class Snapshot { Copied, NotADatabase };
 
 // One committed state of the database, read without writing to it: no checkpoint on close,
@@ -157,9 +232,8 @@ std::optional<Error> copyFile(const fs::path& from, const fs::path& to) {
     }
     std::error_code ec;
     if (!fs::exists(to, ec)) {
-        fs::copy_file(from, to, ec);
-        if (ec) {
-            return copyError(from, to, ec.message());
+        if (auto error = copyBytes(from, to)) {
+            return error;
         }
     }
     if (date) {

@@ -78,9 +78,9 @@ BackgroundTaskIdentifier DesktopApplication::beginBackgroundTaskWithExpirationHa
         if (task == backgroundTasks_.end()) {
             return;
         }
-        auto handler = std::move(task->second);
-        if (handler) {
-            handler();
+        auto expired = std::move(task->second);
+        if (expired) {
+            expired();
         }
         finishBackgroundTask(identifier);
     });
