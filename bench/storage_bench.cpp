@@ -132,7 +132,8 @@ void BM_LeaveForegroundMainThread(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_LeaveForegroundMainThread)->Unit(benchmark::kMicrosecond);
+// A fixed count: each departure's copy (untimed) takes far longer than the timed part.
+BENCHMARK(BM_LeaveForegroundMainThread)->Unit(benchmark::kMicrosecond)->Iterations(40);
 
 void BM_Backup5MBLocalStorageInTheBackground(benchmark::State& state) {
     SilentLog quiet;

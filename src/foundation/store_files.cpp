@@ -59,9 +59,7 @@ bool isCompanion(const fs::path& path) {
 void removeDatabase(const fs::path& path) {
     std::error_code ignored;
     fs::remove(path, ignored);
-    for (std::string_view suffix : kCompanionSuffixes) {
-        fs::remove(withSuffix(path, suffix), ignored);
-    }
+    removeDatabaseCompanions(path);
 }
 
 class Connection {
@@ -297,6 +295,13 @@ bool isSqliteDatabase(const fs::path& path) {
     std::array<char, kSqliteHeader.size()> header{};
     return file.read(header.data(), header.size()) &&
            std::string_view(header.data(), header.size()) == kSqliteHeader;
+}
+
+void removeDatabaseCompanions(const fs::path& database) {
+    std::error_code ignored;
+    for (std::string_view suffix : kCompanionSuffixes) {
+        fs::remove(withSuffix(database, suffix), ignored);
+    }
 }
 
 bool hasOpenWriteTransaction(const fs::path& database) {

@@ -35,6 +35,10 @@ std::optional<std::filesystem::file_time_type> modificationDate(const std::files
 // Whether the file starts with the SQLite database header.
 bool isSqliteDatabase(const std::filesystem::path& path);
 
+// Removes the "-wal", "-shm" and "-journal" files beside the path: what is left of a database
+// that has been replaced there (replayed onto its successor, a stale log would corrupt it).
+void removeDatabaseCompanions(const std::filesystem::path& database);
+
 // Whether a write transaction is open on the database in write-ahead-log mode: a process (this
 // one included) holds its write lock, byte 120 of its "-shm" file, where SQLite keeps it.
 bool hasOpenWriteTransaction(const std::filesystem::path& database);

@@ -19,6 +19,7 @@
 #include "recording_command_delegate.h"
 #include "support/fault_folders.h"
 #include "support/log_capture.h"
+#include "support/sqlite_db.h"
 #include "support/temp_dir.h"
 
 namespace marlet {
@@ -151,6 +152,30 @@ TEST_F(SafeCopyTest, ReplacesFilesAndFoldersEitherWayAndLeavesNoTemporaryCopy) {
                                                                              ? "dst/store/data"
                                                                              : "dst/store")));
     }
+}
+
+TEST_F(SafeCopyTest, ReplacedDatabaseTakesItsStaleLogWithIt) {
+    const fs::path live = dir_ / "Caches/file__0.localstorage";
+    fs::create_directories(live.parent_path());
+    {
+        testing::SqliteDb old(live);
+        old.exec("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;");
+        old.exec("CREATE TABLE ItemTable (key TEXT, value TEXT)");
+        old.exec("INSERT INTO ItemTable VALUES ('level', 'old')");
+        // Left as a crash would leave it: the log beside the database.
+        fs::copy_file(fs::path(live.string() + "-wal"), dir_ / "stale-wal");
+    }
+    fs::copy_file(dir_ / "stale-wal", fs::path(live.string() + "-wal"));
+    {
+        testing::SqliteDb saved(dir_ / "saved.db");
+        saved.exec("CREATE TABLE ItemTable (key TEXT, value TEXT)");
+        saved.exec("INSERT INTO ItemTable VALUES ('level', 'saved')");
+    }
+    ASSERT_TRUE(MLTLocalStorage::copyFrom(dir_ / "saved.db", live, nullptr));
+    EXPECT_THAT(entries(dir_ / "Caches"), ElementsAre("file__0.localstorage"));
+    testing::SqliteDb restored(live);
+    EXPECT_EQ(restored.text("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(restored.text("SELECT value FROM ItemTable"), "saved");
 }
 
 TEST_F(SafeCopyTest, MakesTheDestinationsFolderAndRefusesAMissingSource) {

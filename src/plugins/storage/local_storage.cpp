@@ -114,6 +114,7 @@ bool MLTLocalStorage::copyFrom(const fs::path& from, const fs::path& to, std::st
     // and comes back if the new cannot take its place.
     if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
         removeQuietly(fresh);
+        removeDatabaseCompanions(to);
         return true;
     }
     const fs::path old = besides(to, "old");
@@ -130,6 +131,7 @@ bool MLTLocalStorage::copyFrom(const fs::path& from, const fs::path& to, std::st
         return fail(error, fmt::format("cannot replace {}: {}", to.string(), ec.message()));
     }
     removeQuietly(old);
+    removeDatabaseCompanions(to);
     return true;
 }
 
