@@ -36,8 +36,8 @@ void makeLocalStorage(const fs::path& file) {
                  "REPLACE, value BLOB NOT NULL ON CONFLICT FAIL); BEGIN;",
                  nullptr, nullptr, nullptr);
     for (std::size_t i = 0; i < kLocalStorageBytes / 4096; ++i) {
-        const std::string insert = "INSERT INTO ItemTable VALUES ('save" + std::to_string(i) +
-                                   "', randomblob(4096))";
+        const std::string insert =
+            "INSERT INTO ItemTable VALUES ('save" + std::to_string(i) + "', randomblob(4096))";
         sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr);
     }
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
@@ -80,11 +80,10 @@ void BM_StartUpRelocation(benchmark::State& state, const char* choice) {
     SilentLog quiet;
     SimPlatform sim;
     const fs::path prefs = sim.folders().library / "Preferences/org.marlet.sim.plist";
-    writeFileAtomically(
-        prefs, writeBinaryPropertyList(
-                   Value(Dictionary{{"WebDatabaseDirectory",
-                                     (sim.folders().library / "Caches").string()}}))
-                   .value());
+    writeFileAtomically(prefs, writeBinaryPropertyList(
+                                   Value(Dictionary{{"WebDatabaseDirectory",
+                                                     (sim.folders().library / "Caches").string()}}))
+                                   .value());
     for (auto _ : state) {
         MLTLocalStorage::fixupDatabaseLocationsWithBackupType(sim.platform(), choice);
     }

@@ -15,10 +15,9 @@ constexpr char kExcluded[] = "1";
 }  // namespace
 
 std::optional<Error> setExcludedFromBackup(const std::filesystem::path& path, bool excluded) {
-    const int result =
-        excluded ? ::setxattr(path.c_str(), kExcludedFromBackupAttribute, kExcluded,
-                              sizeof kExcluded - 1, 0)
-                 : ::removexattr(path.c_str(), kExcludedFromBackupAttribute);
+    const int result = excluded ? ::setxattr(path.c_str(), kExcludedFromBackupAttribute, kExcluded,
+                                             sizeof kExcluded - 1, 0)
+                                : ::removexattr(path.c_str(), kExcludedFromBackupAttribute);
     // Taking away a mark that is not there succeeds, as long as the item exists.
     if (result == 0 || (!excluded && errno == ENODATA)) {
         return std::nullopt;

@@ -6,9 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -146,8 +146,8 @@ std::optional<Error> copyBytes(const fs::path& from, const fs::path& to) {
         ssize_t copied = 0;
         if (inKernel) {
             copied = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, 1 << 20, 0);
-            if (copied < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
-                               errno == EOPNOTSUPP)) {
+            if (copied < 0 &&
+                (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
                 inKernel = false;
                 continue;
             }

@@ -131,8 +131,7 @@ bool UserDefaults::synchronize() {
             return false;
         }
         if (const auto error = writeFileAtomically(file_, *data)) {
-            Log::line("User defaults {} could not be written: {}.", file_.string(),
-                      error->message);
+            Log::line("User defaults {} could not be written: {}.", file_.string(), error->message);
             return false;
         }
     }

@@ -81,8 +81,8 @@ TEST(Bundle, BoolForInfoDictionaryKeyReadsBooleansNumbersAndTexts) {
 </dict></plist>)");
     const Bundle bundle(app.path().string());
     const std::pair<const char*, bool> cases[] = {
-        {"yes", true},   {"no", false},    {"one", true},     {"zero", false},
-        {"text", true},  {"word", false},  {"list", false},   {"absent", false},
+        {"yes", true},  {"no", false},   {"one", true},   {"zero", false},
+        {"text", true}, {"word", false}, {"list", false}, {"absent", false},
     };
     for (const auto& [key, expected] : cases) {
         EXPECT_EQ(bundle.boolForInfoDictionaryKey(key), expected) << key;

@@ -38,8 +38,11 @@ TEST(StoreFilesTest, CopiesFilesFoldersAndLinksKeepingModificationTimes) {
     const struct {
         const char* path;
         int secondsAgo;
-    } dates[] = {{"a/file.txt", 5000}, {"a/sub/deep.bin", 4000}, {"a/sub", 3000},
-                 {"a/empty", 2500},    {"a", 2000}};
+    } dates[] = {{"a/file.txt", 5000},
+                 {"a/sub/deep.bin", 4000},
+                 {"a/sub", 3000},
+                 {"a/empty", 2500},
+                 {"a", 2000}};
     for (const auto& d : dates) {
         fs::last_write_time(dir / d.path, at(d.secondsAgo));
     }

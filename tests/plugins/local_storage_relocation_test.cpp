@@ -66,17 +66,16 @@ TEST_F(RelocationTest, CloudFoldsOldCopiesIntoTheBackedUpPlaceAndRemovesThem) {
     const auto quoted = [](const fs::path& path) { return "'" + path.string() + "'"; };
     EXPECT_THAT(
         log_.lines(),
-        ElementsAre("Restoring old webstorage backup. From: " +
-                        quoted(documents("Backups/localstorage.appdata.db")) + " To: " +
-                        quoted(library("WebKit/LocalStorage/file__0.localstorage")) + ".",
-                    "Removing old webstorage backup: " +
-                        quoted(documents("Backups/localstorage.appdata.db")) + ".",
-                    "Removing old webstorage backup: " + quoted(library("Caches/Databases.db")) +
-                        ".",
-                    "Restoring old webstorage backup. From: " +
-                        quoted(library("Caches/file__0")) + " To: " +
-                        quoted(library("WebKit/LocalStorage/file__0")) + ".",
-                    "Removing old webstorage backup: " + quoted(library("Caches/file__0")) + "."));
+        ElementsAre(
+            "Restoring old webstorage backup. From: " +
+                quoted(documents("Backups/localstorage.appdata.db")) +
+                " To: " + quoted(library("WebKit/LocalStorage/file__0.localstorage")) + ".",
+            "Removing old webstorage backup: " +
+                quoted(documents("Backups/localstorage.appdata.db")) + ".",
+            "Removing old webstorage backup: " + quoted(library("Caches/Databases.db")) + ".",
+            "Restoring old webstorage backup. From: " + quoted(library("Caches/file__0")) +
+                " To: " + quoted(library("WebKit/LocalStorage/file__0")) + ".",
+            "Removing old webstorage backup: " + quoted(library("Caches/file__0")) + "."));
     EXPECT_EQ(storesForBackup(), Value(true));
 }
 
@@ -119,7 +118,10 @@ TEST_F(RelocationTest, DatabasePathsOutsideTheContainerAreRepaired) {
         bool changes;
         Dictionary after;
     } cases[] = {
-        {"inside", {{"WebDatabaseDirectory", container + "/Library/WebKit"}}, true, false,
+        {"inside",
+         {{"WebDatabaseDirectory", container + "/Library/WebKit"}},
+         true,
+         false,
          {{"WebDatabaseDirectory", container + "/Library/WebKit"}}},
         {"stale, Caches there",
          {{"WebKitLocalStorageDatabasePathPreferenceKey", "/var/mobile/old/Library/Caches"},
@@ -130,9 +132,15 @@ TEST_F(RelocationTest, DatabasePathsOutsideTheContainerAreRepaired) {
          {{"WebKitLocalStorageDatabasePathPreferenceKey", container + "/Library/Caches"},
           {"WebDatabaseDirectory", container + "/Library/Caches"},
           {"other", 7}}},
-        {"stale, no Caches", {{"WebDatabaseDirectory", "/elsewhere"}}, false, true,
+        {"stale, no Caches",
+         {{"WebDatabaseDirectory", "/elsewhere"}},
+         false,
+         true,
          {{"WebDatabaseDirectory", container + "/Library/WebKit"}}},
-        {"not a path", {{"WebDatabaseDirectory", 42}}, false, true,
+        {"not a path",
+         {{"WebDatabaseDirectory", 42}},
+         false,
+         true,
          {{"WebDatabaseDirectory", container + "/Library/WebKit"}}},
         {"neither key", {{"other", "x"}}, true, false, {{"other", "x"}}},
     };
@@ -191,7 +199,8 @@ class StartUpRelocationTest : public testing::ControllerTest {
 };
 
 TEST_F(StartUpRelocationTest, WithoutAChoiceTheStoresAreBackedUpInPlaceAndThePluginWaits) {
-    writeConfig(R"(<feature name="LocalStorage"><param name="ios-package" value="MLTLocalStorage"/></feature>)");
+    writeConfig(
+        R"(<feature name="LocalStorage"><param name="ios-package" value="MLTLocalStorage"/></feature>)");
     write(documents("Backups/localstorage.appdata.db"), "saved", 1);
     start();
     EXPECT_EQ(controller->settings().at("backupwebstorage"), "cloud");

@@ -61,15 +61,21 @@ TEST(LocalStorageTest, BuilderNamesTheThreeStoresForEveryFlag) {
         bool targetNests, backupNests, rename;
         std::vector<std::pair<std::string, std::string>> paths;
     } cases[] = {
-        {false, false, true,
+        {false,
+         false,
+         true,
          {{"/T/file__0.localstorage", "/B/localstorage.appdata.db"},
           {"/T/Databases.db", "/B/websqlmain.appdata.db"},
           {"/T/file__0", "/B/websqldbs.appdata.db"}}},
-        {true, false, false,
+        {true,
+         false,
+         false,
          {{"/T/WebKit/LocalStorage/file__0.localstorage", "/B/file__0.localstorage"},
           {"/T/WebKit/LocalStorage/Databases.db", "/B/Databases.db"},
           {"/T/WebKit/LocalStorage/file__0", "/B/file__0"}}},
-        {false, true, false,
+        {false,
+         true,
+         false,
          {{"/T/file__0.localstorage", "/B/WebKit/LocalStorage/file__0.localstorage"},
           {"/T/Databases.db", "/B/WebKit/LocalStorage/Databases.db"},
           {"/T/file__0", "/B/WebKit/LocalStorage/file__0"}}},
@@ -92,8 +98,8 @@ TEST(LocalStorageTest, PluginListGoesFromCachesToAnExcludedBackupsFolderUnlessCl
     for (const char* choice : {"local", "cloud", "something else"}) {
         SCOPED_TRACE(choice);
         SimPlatform sim;
-        PluginUnderTest<MLTLocalStorage> storage{sim.platform(), "MLTLocalStorage",
-                                                 {{"backupwebstorage", choice}}};
+        PluginUnderTest<MLTLocalStorage> storage{
+            sim.platform(), "MLTLocalStorage", {{"backupwebstorage", choice}}};
         ASSERT_TRUE(storage.plugin);
         const fs::path library = sim.folders().library;
         const fs::path backups = sim.folders().documents / "Backups";
@@ -114,7 +120,8 @@ TEST(LocalStorageTest, SkipAttributeFailureIsLogged) {
     testing::LogCapture log;
     EXPECT_FALSE(MLTLocalStorage::addSkipBackupAttributeToItemAtURL("/nowhere/Backups", true));
     ASSERT_EQ(log.lines().size(), 1u);
-    EXPECT_TRUE(log.lines()[0].starts_with("Error excluding Backups from backup ")) << log.lines()[0];
+    EXPECT_TRUE(log.lines()[0].starts_with("Error excluding Backups from backup "))
+        << log.lines()[0];
 }
 
 // The safe copy on real folders.
@@ -148,9 +155,8 @@ TEST_F(SafeCopyTest, ReplacesFilesAndFoldersEitherWayAndLeavesNoTemporaryCopy) {
                   "new");
         EXPECT_FALSE(fs::exists(root / "dst/store/old"));
         EXPECT_THAT(entries(root / "dst"), ElementsAre("store"));
-        EXPECT_EQ(fs::last_write_time(from), fs::last_write_time(root / (c.sourceIsFolder
-                                                                             ? "dst/store/data"
-                                                                             : "dst/store")));
+        EXPECT_EQ(fs::last_write_time(from),
+                  fs::last_write_time(root / (c.sourceIsFolder ? "dst/store/data" : "dst/store")));
     }
 }
 
@@ -213,9 +219,8 @@ TEST_F(SafeCopyTest, CopyThatRunsOutOfSpaceLeavesTheDestinationAsItWas) {
 }
 
 TEST_F(SafeCopyTest, CopyIntoAnUnwritableFolderLeavesTheDestinationAsItWas) {
-    testing::UnwritableFolder folder([](const fs::path& path) {
-        write(path / "localstorage.appdata.db", "old", 9);
-    });
+    testing::UnwritableFolder folder(
+        [](const fs::path& path) { write(path / "localstorage.appdata.db", "old", 9); });
     if (!folder.ready()) {
         GTEST_SKIP() << folder.skipReason();
     }
@@ -253,8 +258,7 @@ TEST_F(SafeCopyTest, CopiesAtOnceNeverInterleaveOnADestination) {
         ASSERT_EQ(entries(restored).size(), 20u);
         const char first = fileContents(restored / "f0").at(0);
         for (int i = 0; i < 20; ++i) {
-            ASSERT_EQ(fileContents(restored / ("f" + std::to_string(i))),
-                      std::string(4096, first));
+            ASSERT_EQ(fileContents(restored / ("f" + std::to_string(i))), std::string(4096, first));
         }
     }
     stop = true;
@@ -279,8 +283,9 @@ class LocalStoragePluginTest : public ::testing::Test {
     std::vector<std::string> messages() const {
         std::vector<std::string> texts;
         for (const auto& sent : storage_.delegate->sent) {
-            texts.push_back(std::string(sent.result.status() == CommandStatus::Ok ? "OK " : "ERR ") +
-                            *sent.result.message()->string());
+            texts.push_back(
+                std::string(sent.result.status() == CommandStatus::Ok ? "OK " : "ERR ") +
+                *sent.result.message()->string());
         }
         return texts;
     }
@@ -303,7 +308,8 @@ TEST_F(LocalStoragePluginTest, PageBackupAnswersEachCopiedStoreByItsOwnOutcome) 
     storage_.plugin->callAction("backup", command("backup", {Value("junk"), Value(42)}));
     const auto sent = messages();
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_TRUE(sent[0].starts_with("ERR Error in MLTLocalStorage (localStorage database) backup: "))
+    EXPECT_TRUE(
+        sent[0].starts_with("ERR Error in MLTLocalStorage (localStorage database) backup: "))
         << sent[0];
     EXPECT_EQ(sent[1], "OK Backed up: websql main database");
     EXPECT_EQ(storage_.delegate->sent[0].result.status(), CommandStatus::Error);
@@ -350,8 +356,9 @@ TEST_F(LocalStoragePluginTest, FailedRestoreSaysWhyAndKeepsTheStore) {
     write(sim_.folders().library / "Caches", "in the way", 9);
     storage_.plugin->callAction("restore", command("restore"));
     ASSERT_EQ(messages().size(), 1u);
-    EXPECT_TRUE(messages()[0].starts_with("ERR Error in MLTLocalStorage (localStorage database) "
-                                          "restore: cannot create "))
+    EXPECT_TRUE(
+        messages()[0].starts_with("ERR Error in MLTLocalStorage (localStorage database) "
+                                  "restore: cannot create "))
         << messages()[0];
     EXPECT_EQ(fileContents(backups("localstorage.appdata.db")), "saved");
 }
@@ -413,7 +420,8 @@ TEST_F(DepartureTest, ResignAndTerminateTogetherEndBothTasks) {
 TEST_F(DepartureTest, ExpiredTaskIsEndedAndLoggedWhileTheBackupFinishesOnItsOwn) {
     sim_.enterBackground();
     sim_.application().expireBackgroundTasks();
-    EXPECT_THAT(log_.lines(), ElementsAre("Background task to backup WebSQL/LocalStorage expired."));
+    EXPECT_THAT(log_.lines(),
+                ElementsAre("Background task to backup WebSQL/LocalStorage expired."));
     EXPECT_EQ(sim_.application().runningBackgroundTasks(), 0u);
     sim_.backgroundQueue().runHeld();
     EXPECT_EQ(fileContents(copy_), "progress");

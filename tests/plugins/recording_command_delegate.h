@@ -50,8 +50,7 @@ class RecordingCommandDelegate : public MLTCommandDelegate {
 // A plugin made by class name, as the registry makes it, wired to a recording delegate.
 template <typename P>
 struct PluginUnderTest {
-    PluginUnderTest(const Platform& platform, std::string_view className,
-                    Preferences settings = {})
+    PluginUnderTest(const Platform& platform, std::string_view className, Preferences settings = {})
         : delegate(std::make_shared<RecordingCommandDelegate>()),
           plugin(
               std::dynamic_pointer_cast<P>(MLTClassRegistry::makePlugin(className, platform, {}))) {

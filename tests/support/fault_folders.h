@@ -46,8 +46,7 @@ class SmallFilesystem {
 
     // What is in it stays readable; nothing can be written any more.
     bool makeReadOnly() {
-        return ::mount(nullptr, dir_.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) ==
-               0;
+        return ::mount(nullptr, dir_.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
     }
 
   private:

@@ -13,7 +13,8 @@ namespace marlet::testing {
 class SqliteDb {
   public:
     explicit SqliteDb(const std::filesystem::path& file, bool readOnly = false) {
-        const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        const int flags =
+            readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
         if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
             const std::string message = sqlite3_errmsg(db_);
             sqlite3_close_v2(db_);

@@ -47,9 +47,8 @@ bool fail(std::string* error, std::string message) {
 // A name beside the destination for a copy in the making or the content it replaces: on the
 // same file system, so that putting it in place is a rename.
 fs::path besides(const fs::path& destination, std::string_view role) {
-    return destination.parent_path() /
-           fmt::format(".{}.{}.{}.bak", destination.filename().string(), Uuid::randomString(),
-                       role);
+    return destination.parent_path() / fmt::format(".{}.{}.{}.bak", destination.filename().string(),
+                                                   Uuid::randomString(), role);
 }
 
 void removeQuietly(const fs::path& path) {
@@ -106,7 +105,8 @@ bool MLTLocalStorage::copyFrom(const fs::path& from, const fs::path& to, std::st
         fs::rename(fresh, to, ec);
         if (ec) {
             removeQuietly(fresh);
-            return fail(error, fmt::format("cannot put {} in place: {}", to.string(), ec.message()));
+            return fail(error,
+                        fmt::format("cannot put {} in place: {}", to.string(), ec.message()));
         }
         return true;
     }

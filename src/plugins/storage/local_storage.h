@@ -21,10 +21,11 @@ namespace marlet {
 //
 // Copies never leave a store half written: the copy is made beside the destination and then
 // put in its place by renaming, the old content going (with the log files of a database it
-// replaces) only once the new is complete; a failure leaves the destination as it was. Copies are made one at a time in the process, so
-// backups that overlap (resign and terminate) never interleave on a destination, and a restore
-// never reads a copy that is being replaced. The stores' SQLite databases are copied whole, by
-// SQLite, after any write transaction open on them has been committed (store_files.h).
+// replaces) only once the new is complete; a failure leaves the destination as it was. Copies are
+// made one at a time in the process, so backups that overlap (resign and terminate) never
+// interleave on a destination, and a restore never reads a copy that is being replaced. The stores'
+// SQLite databases are copied whole, by SQLite, after any write transaction open on them has been
+// committed (store_files.h).
 class MLTLocalStorage : public MLTPlugin {
   public:
     using MLTPlugin::MLTPlugin;

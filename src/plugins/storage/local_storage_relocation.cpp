@@ -70,8 +70,7 @@ bool MLTLocalStorage::verifyAndFixDatabaseLocationsWithAppPlistDict(Dictionary& 
         }
         std::error_code ec;
         const fs::path caches = container / "Library/Caches";
-        const fs::path replacement =
-            fs::exists(caches, ec) ? caches : container / "Library/WebKit";
+        const fs::path replacement = fs::exists(caches, ec) ? caches : container / "Library/WebKit";
         appPlistDict.set(key, replacement.string());
         changed = true;
     }
@@ -85,8 +84,8 @@ void MLTLocalStorage::restoreLegacyDatabaseLocationsWithBackupType(const Platfor
     const bool cloud = backupType == "cloud";
     std::vector<MLTBackupInfo> legacy;
     if (cloud) {
-        legacy = createBackupInfoWithTargetDir(folders.library, folders.documents / "Backups",
-                                               true, false, true, names);
+        legacy = createBackupInfoWithTargetDir(folders.library, folders.documents / "Backups", true,
+                                               false, true, names);
         auto caches = createBackupInfoWithTargetDir(folders.library, folders.library / "Caches",
                                                     true, false, false, names);
         legacy.insert(legacy.end(), caches.begin(), caches.end());
@@ -100,13 +99,12 @@ void MLTLocalStorage::restoreLegacyDatabaseLocationsWithBackupType(const Platfor
             continue;
         }
         if (item.shouldRestore()) {
-            Log::line("Restoring old webstorage backup. From: '{}' To: '{}'.",
-                      item.backup.string(), item.original.string());
+            Log::line("Restoring old webstorage backup. From: '{}' To: '{}'.", item.backup.string(),
+                      item.original.string());
             std::string error;
             // The old store is the only one with this data until it is in its new place.
             if (!copyFrom(item.backup, item.original, &error)) {
-                Log::line("Keeping old webstorage backup: '{}' ({}).", item.backup.string(),
-                          error);
+                Log::line("Keeping old webstorage backup: '{}' ({}).", item.backup.string(), error);
                 continue;
             }
         }
