@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   clang libclang-rt-14-dev llvm clang-format clang-tidy
   libgtest-dev libgmock-dev libbenchmark-dev libsimdjson-dev
-  rapidjson-dev libexpat1-dev libicu-dev liburiparser-dev libre2-dev libplist-dev uuid-dev libfmt-dev
+  rapidjson-dev libexpat1-dev libicu-dev liburiparser-dev libre2-dev libplist-dev uuid-dev libfmt-dev libsqlite3-dev
   libmicrohttpd-dev media-types curl wrk nginx-light
   libwebkit2gtk-4.1-dev libgtk-3-dev libx11-dev xvfb xauth
   # The page's sound: audio/video parsing and conversion, and autoaudiosink, which falls back to

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "platform/gtk/desktop_platform.h"
 #include "run_monitor.h"
 #include "run_options.h"
+#include "server/loopback_socket.h"
 #include "shell/main_app_delegate.h"
 #include "shell/view_controller.h"
 #include "webview/local_server_host.h"
@@ -79,6 +81,21 @@ std::unique_ptr<XvfbServer> prepareDisplay(const RunOptions& options) {
     setenv("GDK_BACKEND", "x11", 1);
     unsetenv("WAYLAND_DISPLAY");
     return server;
+}
+
+// The page's origin, http://localhost:PORT, also names where the web view keeps the page's
+// stores, so a free port is chosen once, before start-up, for the server and the stores alike.
+std::uint16_t concretePort(std::uint16_t port) {
+    if (port != 0) {
+        return port;
+    }
+    const auto opened = LoopbackSocket::open(LoopbackSocket::Family::IPv4, 0);
+    if (opened.fd < 0) {
+        // The server will ask for a free port itself and say why it cannot.
+        return 0;
+    }
+    ::close(opened.fd);
+    return opened.port;
 }
 
 struct Outcome {
@@ -187,7 +204,8 @@ int runRunCommand(std::span<const std::string_view> args) {
             // A private display is made for the device: the page gets its pixel ratio.
             .deviceScale = options.headless,
             .systemVersion = options.systemVersion,
-            .localServer = {.port = options.port.value_or(LocalServerSettings::kDefaultPort),
+            .localServer = {.port = options.port ? concretePort(*options.port)
+                                                 : LocalServerSettings::kDefaultPort,
                             .portIsExplicit = options.port.has_value(),
                             .bundleChanges = options.noCache},
             .launchExternalUrls = !options.logExternalUrls,

@@ -6,6 +6,7 @@
 
 #include "foundation/log.h"
 #include "foundation/property_list.h"
+#include "foundation/text_rules.h"
 
 namespace marlet {
 namespace {
@@ -46,6 +47,21 @@ Bundle::Bundle(std::string bundlePath, Kind kind)
 
 const Value* Bundle::objectForInfoDictionaryKey(std::string_view key) const {
     return infoDictionary_.find(key);
+}
+
+bool Bundle::boolForInfoDictionaryKey(std::string_view key) const {
+    const Value* value = infoDictionary_.find(key);
+    if (value == nullptr) {
+        return false;
+    }
+    if (auto flag = value->boolean()) {
+        return *flag;
+    }
+    if (auto number = value->number()) {
+        return *number != 0;
+    }
+    const std::string* text = value->string();
+    return text != nullptr && boolValue(*text);
 }
 
 std::optional<std::string> Bundle::pathForResource(std::string_view name, std::string_view type,

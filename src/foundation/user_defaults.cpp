@@ -12,28 +12,46 @@
 namespace marlet {
 namespace {
 
-Dictionary load(const std::filesystem::path& file) {
+// The file's dictionary; none when there is no file, or when it is unreadable or not a
+// dictionary (said in the log when asked to).
+std::optional<Dictionary> read(const std::filesystem::path& file, bool logProblems) {
     std::error_code ec;
     if (!std::filesystem::exists(file, ec) && !ec) {
-        return {};
+        return std::nullopt;
     }
     Result<Value> stored = readPropertyListFile(file);
     if (!stored) {
-        Log::line("User defaults {} are unreadable ({}); starting with none.", file.string(),
-                  stored.error().message);
-        return {};
+        if (logProblems) {
+            Log::line("User defaults {} are unreadable ({}); starting with none.", file.string(),
+                      stored.error().message);
+        }
+        return std::nullopt;
     }
     if (!stored->isDictionary()) {
-        Log::line("User defaults {} do not hold a dictionary; starting with none.", file.string());
-        return {};
+        if (logProblems) {
+            Log::line("User defaults {} do not hold a dictionary; starting with none.",
+                      file.string());
+        }
+        return std::nullopt;
     }
     return std::move(stored->asDictionary());
+}
+
+template <typename Changes>
+void applyChanges(Dictionary& values, const Changes& changes) {
+    for (const auto& [key, change] : changes) {
+        if (change.second) {
+            values.set(key, *change.second);
+        } else {
+            values.erase(key);
+        }
+    }
 }
 
 }  // namespace
 
 UserDefaults::UserDefaults(std::filesystem::path file)
-    : file_(std::move(file)), values_(load(file_)) {}
+    : file_(std::move(file)), values_(read(file_, true).value_or(Dictionary{})) {}
 
 UserDefaults::~UserDefaults() {
     synchronize();
@@ -80,43 +98,54 @@ bool UserDefaults::setObject(Value value, std::string_view forKey) {
         return false;
     }
     std::lock_guard lock(mutex_);
-    values_.set(std::string(forKey), std::move(*entry.asDictionary().find(forKey)));
-    ++changes_;
+    Value& stored = *entry.asDictionary().find(forKey);
+    values_.set(std::string(forKey), stored);
+    pending_.insert_or_assign(std::string(forKey), std::pair(++changes_, std::move(stored)));
     return true;
 }
 
 void UserDefaults::removeObjectForKey(std::string_view key) {
     std::lock_guard lock(mutex_);
     if (values_.erase(key)) {
-        ++changes_;
+        pending_.insert_or_assign(std::string(key), std::pair(++changes_, std::nullopt));
     }
 }
 
 bool UserDefaults::synchronize() {
     std::lock_guard writing(writeMutex_);
-    Dictionary snapshot;
-    std::uint64_t snapshotChanges = 0;
+    decltype(pending_) changes;
+    Dictionary inMemory;
     {
         std::lock_guard lock(mutex_);
-        if (changes_ == savedChanges_) {
-            return true;
+        changes = pending_;
+        inMemory = values_;
+    }
+    // An unreadable file gives way to what is in memory.
+    Dictionary merged = read(file_, false).value_or(std::move(inMemory));
+    applyChanges(merged, changes);
+    if (!changes.empty()) {
+        const Result<std::string> data = writeBinaryPropertyList(Value(merged));
+        if (!data) {
+            Log::line("User defaults {} could not be written: {}.", file_.string(),
+                      data.error().message);
+            return false;
         }
-        snapshot = values_;
-        snapshotChanges = changes_;
-    }
-    const Result<std::string> data = writeBinaryPropertyList(Value(std::move(snapshot)));
-    if (!data) {
-        Log::line("User defaults {} could not be written: {}.", file_.string(),
-                  data.error().message);
-        return false;
-    }
-    if (const auto error = writeFileAtomically(file_, *data)) {
-        Log::line("User defaults {} could not be written: {}.", file_.string(), error->message);
-        return false;
+        if (const auto error = writeFileAtomically(file_, *data)) {
+            Log::line("User defaults {} could not be written: {}.", file_.string(), error->message);
+            return false;
+        }
     }
     std::lock_guard lock(mutex_);
-    savedChanges_ = snapshotChanges;
-    return changes_ == savedChanges_;
+    for (const auto& [key, change] : changes) {
+        auto still = pending_.find(key);
+        if (still != pending_.end() && still->second.first == change.first) {
+            pending_.erase(still);
+        }
+    }
+    // Changes made while this one was written stay pending and in force.
+    applyChanges(merged, pending_);
+    values_ = std::move(merged);
+    return pending_.empty();
 }
 
 }  // namespace marlet

@@ -2,6 +2,7 @@
 
 #include "platform/local_server_settings.h"
 #include "platform/sandbox_folders.h"
+#include "platform/web_storage.h"
 
 namespace marlet {
 
@@ -42,6 +43,8 @@ struct Platform {
     Bundle& mainBundle;
     UserDefaults& standardUserDefaults;
     SandboxFolders folders;
+    // Where the web view keeps the page's local storage and databases in its data folder.
+    WebStorageNames webStorageNames = kPhoneWebStorageNames;
     LegacyWebView& legacyWebView;
     Locale& currentLocale;
     // The user-agent utility's process-wide lock and cache (webview/user_agent_util.h).

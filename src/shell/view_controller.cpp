@@ -17,6 +17,7 @@
 #include "platform/device.h"
 #include "platform/url_request.h"
 #include "platform/view.h"
+#include "plugins/storage/local_storage.h"
 #include "shell/config_file_path.h"
 #include "shell/timer.h"
 #include "webview/user_agent_util.h"
@@ -92,17 +93,8 @@ void MLTViewController::printVersion() const {
 
 void MLTViewController::printMultitaskingInfo() const {
     const bool device = platform_.device.isMultitaskingSupported().value_or(false);
-    bool exitsOnSuspend = false;
-    if (const Value* value =
-            platform_.mainBundle.objectForInfoDictionaryKey("UIApplicationExitsOnSuspend")) {
-        if (auto flag = value->boolean()) {
-            exitsOnSuspend = *flag;
-        } else if (auto number = value->number()) {
-            exitsOnSuspend = *number != 0;
-        } else if (const std::string* text = value->string()) {
-            exitsOnSuspend = boolValue(*text);
-        }
-    }
+    const bool exitsOnSuspend =
+        platform_.mainBundle.boolForInfoDictionaryKey("UIApplicationExitsOnSuspend");
     Log::line("Multi-tasking -> Device: {}, App: {}", device ? "YES" : "NO",
               exitsOnSuspend ? "NO" : "YES");
 }
@@ -278,6 +270,7 @@ void MLTViewController::viewDidLoad() {
     const std::string backupType =
         marletSettingForKey(settings_, "BackupWebStorage").value_or("cloud");
     setMarletSetting(settings_, backupType, "BackupWebStorage");
+    MLTLocalStorage::fixupDatabaseLocationsWithBackupType(platform_, backupType);
 
     if (!webView()) {
         createGapView();

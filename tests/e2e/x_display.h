@@ -11,7 +11,8 @@ namespace marlet::testing {
 
 // A client of an X server, for doing to another program's window what a person or a window
 // manager would. Without a window manager, taking a shown window off the screen is what GTK
-// reports as minimising it, and showing it again as restoring it.
+// reports as minimising it, and showing it again as restoring it; closing is the window
+// manager's request to delete the window.
 class XDisplay {
   public:
     explicit XDisplay(const std::string& name) : display_(XOpenDisplay(name.c_str())) {
@@ -52,6 +53,18 @@ class XDisplay {
     }
     void restore(Window window) {
         XMapWindow(display_, window);
+        XSync(display_, False);
+    }
+    // Asks the window to close, as a window manager does when its close button is pressed.
+    void close(Window window) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display_, window, False, NoEventMask, &event);
         XSync(display_, False);
     }
 

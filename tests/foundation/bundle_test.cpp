@@ -70,6 +70,25 @@ TEST(Bundle, ReadsABinaryInfoPlist) {
     EXPECT_EQ(Value(bundle.infoDictionary()), expected);
 }
 
+TEST(Bundle, BoolForInfoDictionaryKeyReadsBooleansNumbersAndTexts) {
+    testing::TempDir app;
+    app.write("Info.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+  <key>yes</key><true/> <key>no</key><false/>
+  <key>one</key><integer>1</integer> <key>zero</key><integer>0</integer>
+  <key>text</key><string>YES</string> <key>word</key><string>nope</string>
+  <key>list</key><array/>
+</dict></plist>)");
+    const Bundle bundle(app.path().string());
+    const std::pair<const char*, bool> cases[] = {
+        {"yes", true},  {"no", false},   {"one", true},   {"zero", false},
+        {"text", true}, {"word", false}, {"list", false}, {"absent", false},
+    };
+    for (const auto& [key, expected] : cases) {
+        EXPECT_EQ(bundle.boolForInfoDictionaryKey(key), expected) << key;
+    }
+}
+
 TEST(Bundle, MissingOrBadInfoPlistGivesAnEmptyDictionaryAndOneLine) {
     const struct {
         const char* what;

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/atomic_file.h"
 #include "foundation/property_list.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
@@ -139,6 +140,28 @@ TEST_F(UserDefaultsTest, FailedWriteIsLoggedAndRetriedLater) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file_.parent_path()),
                             std::filesystem::directory_iterator()),
               1);
+}
+
+TEST_F(UserDefaultsTest, SynchronizeKeepsWhatAnotherWriterPutInTheFileAndReadsItBack) {
+    UserDefaults defaults(file_);
+    defaults.setObject("old", "WebDatabaseDirectory");
+    defaults.setObject(true, "kept");
+    ASSERT_TRUE(defaults.synchronize());
+
+    // Another writer (the preferences-file repair) replaces one key while this object holds a
+    // change of its own that is not yet written.
+    defaults.setObject(false, "WebKitStoreWebDataForBackup");
+    auto file = readPropertyListFile(file_);
+    ASSERT_TRUE(file);
+    file->asDictionary().set("WebDatabaseDirectory", "repaired");
+    ASSERT_FALSE(writeFileAtomically(file_, writeBinaryPropertyList(*file).value()));
+
+    EXPECT_TRUE(defaults.synchronize());
+    EXPECT_EQ(readPropertyListFile(file_).value(),
+              Value(Dictionary{{"WebDatabaseDirectory", "repaired"},
+                               {"kept", true},
+                               {"WebKitStoreWebDataForBackup", false}}));
+    EXPECT_EQ(defaults.stringForKey("WebDatabaseDirectory"), "repaired");
 }
 
 TEST_F(UserDefaultsTest, ConcurrentWritersAndSynchronizeLoseNothing) {

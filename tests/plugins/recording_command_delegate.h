@@ -39,6 +39,7 @@ class RecordingCommandDelegate : public MLTCommandDelegate {
     void runInBackground(Work block) override { block(); }
     std::string userAgent() override { return {}; }
     const Preferences& settings() const override { return settings_; }
+    void setSettings(Preferences settings) { settings_ = std::move(settings); }
     UrlTransformer urlTransformer() const override { return {}; }
     void setUrlTransformer(UrlTransformer) override {}
 
@@ -49,10 +50,11 @@ class RecordingCommandDelegate : public MLTCommandDelegate {
 // A plugin made by class name, as the registry makes it, wired to a recording delegate.
 template <typename P>
 struct PluginUnderTest {
-    PluginUnderTest(const Platform& platform, std::string_view className)
+    PluginUnderTest(const Platform& platform, std::string_view className, Preferences settings = {})
         : delegate(std::make_shared<RecordingCommandDelegate>()),
           plugin(
               std::dynamic_pointer_cast<P>(MLTClassRegistry::makePlugin(className, platform, {}))) {
+        delegate->setSettings(std::move(settings));
         if (plugin) {
             plugin->setCommandDelegate(delegate);
             plugin->pluginInitialize();

@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include "foundation/main_loop.h"
 #include "foundation/notification_center.h"
 #include "platform/application_delegate.h"
 #include "platform/application_notifications.h"
@@ -9,8 +10,8 @@
 
 namespace marlet {
 
-DesktopApplication::DesktopApplication(NotificationCenter& center)
-    : center_(center), memoryMonitor_(g_memory_monitor_dup_default()) {
+DesktopApplication::DesktopApplication(NotificationCenter& center, MainLoop& mainLoop)
+    : center_(center), mainLoop_(mainLoop), memoryMonitor_(g_memory_monitor_dup_default()) {
     g_signal_connect_swapped(
         memoryMonitor_, "low-memory-warning",
         G_CALLBACK(+[](DesktopApplication* self) { self->receiveMemoryWarning(); }), this);
@@ -65,8 +66,47 @@ void DesktopApplication::windowClosed() {
     enterBackground();
     state_ = State::Terminated;
     center_.post(UIApplicationWillTerminateNotification);
-    if (terminationHandler_) {
-        terminationHandler_();
+    endIfTerminated();
+}
+
+BackgroundTaskIdentifier DesktopApplication::beginBackgroundTaskWithExpirationHandler(
+    std::function<void()> handler) {
+    const BackgroundTaskIdentifier identifier = ++lastTask_;
+    backgroundTasks_.emplace(identifier, std::move(handler));
+    mainLoop_.postAfter(kBackgroundTime, [this, identifier] {
+        auto task = backgroundTasks_.find(identifier);
+        if (task == backgroundTasks_.end()) {
+            return;
+        }
+        auto expired = std::move(task->second);
+        if (expired) {
+            expired();
+        }
+        finishBackgroundTask(identifier);
+    });
+    return identifier;
+}
+
+void DesktopApplication::endBackgroundTask(BackgroundTaskIdentifier identifier) {
+    if (mainLoop_.isMainThread()) {
+        finishBackgroundTask(identifier);
+    } else {
+        mainLoop_.post([this, identifier] { finishBackgroundTask(identifier); });
+    }
+}
+
+void DesktopApplication::finishBackgroundTask(BackgroundTaskIdentifier identifier) {
+    if (backgroundTasks_.erase(identifier) > 0) {
+        endIfTerminated();
+    }
+}
+
+void DesktopApplication::endIfTerminated() {
+    if (state_ == State::Terminated && backgroundTasks_.empty() && terminationHandler_) {
+        // Once: the handler ends the host's loop.
+        auto handler = std::move(terminationHandler_);
+        terminationHandler_ = nullptr;
+        handler();
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +15,7 @@ typedef struct _GMemoryMonitor GMemoryMonitor;
 
 namespace marlet {
 
+class MainLoop;
 class NotificationCenter;
 class ViewController;
 
@@ -21,24 +24,33 @@ class ViewController;
 // active; minimising is entering the background (after resigning), restoring is entering the
 // foreground (then becoming active); closing leaves the foreground and then terminates. GIO's
 // memory monitor brings memory warnings. Notifications are posted at once, on the main thread.
+// Once terminated, the application ends (the termination handler runs) when its background tasks
+// have ended or their time is up.
 class DesktopApplication final : public Application {
   public:
     enum class State { NotRunning, Inactive, Active, Background, Terminated };
     using RootViewController = std::function<std::shared_ptr<ViewController>()>;
 
-    explicit DesktopApplication(NotificationCenter& center);
+    // How long a background task may run (about what a phone allows).
+    static constexpr std::chrono::seconds kBackgroundTime{30};
+
+    DesktopApplication(NotificationCenter& center, MainLoop& mainLoop);
     ~DesktopApplication() override;
     DesktopApplication(const DesktopApplication&) = delete;
     DesktopApplication& operator=(const DesktopApplication&) = delete;
 
     std::shared_ptr<ApplicationDelegate> delegate() const override { return delegate_; }
+    BackgroundTaskIdentifier beginBackgroundTaskWithExpirationHandler(
+        std::function<void()> handler) override;
+    void endBackgroundTask(BackgroundTaskIdentifier identifier) override;
     // Lets the delegate go (the platform is shutting down).
     void releaseDelegate() { delegate_.reset(); }
     State state() const { return state_; }
 
     // Where memory warnings find the key window's root view controller.
     void setRootViewController(RootViewController root) { root_ = std::move(root); }
-    // Runs after the application has terminated (the host ends its main loop there).
+    // Runs once the application has terminated and its background tasks are over (the host
+    // ends its main loop there).
     void setTerminationHandler(std::function<void()> handler) {
         terminationHandler_ = std::move(handler);
     }
@@ -61,12 +73,19 @@ class DesktopApplication final : public Application {
     void resignActive();
     void enterBackground();
     void enterForeground();
+    // Main thread.
+    void finishBackgroundTask(BackgroundTaskIdentifier identifier);
+    void endIfTerminated();
 
     NotificationCenter& center_;
+    MainLoop& mainLoop_;
     std::shared_ptr<ApplicationDelegate> delegate_;
     State state_ = State::NotRunning;
     RootViewController root_;
     std::function<void()> terminationHandler_;
+    // Main thread only.
+    std::map<BackgroundTaskIdentifier, std::function<void()>> backgroundTasks_;
+    BackgroundTaskIdentifier lastTask_ = UIBackgroundTaskInvalid;
     GMemoryMonitor* memoryMonitor_;
 };
 

@@ -31,6 +31,7 @@
 #include "platform/gtk/desktop_window.h"
 #include "platform/gtk/gio_url_opener.h"
 #include "platform/gtk/logged_url_opener.h"
+#include "platform/gtk/webkit_web_storage.h"
 #include "platform/thread_pool_queue.h"
 #include "platform/url_loading_system.h"
 #include "platform/user_agent_state.h"
@@ -130,11 +131,9 @@ DesktopPlatform::Impl::Impl(DesktopOptions options_)
       photoLibrary(options.photos, options.deniedPhotos, backgroundQueue),
       // The file service's scheme (mltfile://localhost/persistent/...).
       urlSchemes(mainLoop, urlLoading, {"mltfile"}),
-      webViews(mainLoop,
-               {.data = folders.library / "WebKit", .cache = folders.library / "Caches" / "WebKit"},
-               urlSchemes),
+      webViews(mainLoop, folders, userDefaults, urlSchemes),
       urlCache(webViews, folders.library / "Caches"),
-      application(notificationCenter),
+      application(notificationCenter, mainLoop),
       views(Rect{0, 0, options.device.width, options.device.height},
             bundleString(bundle, "CFBundleDisplayName",
                          bundleString(bundle, "CFBundleName", "Marlet")),
@@ -160,6 +159,7 @@ DesktopPlatform::Impl::Impl(DesktopOptions options_)
           .mainBundle = bundle,
           .standardUserDefaults = userDefaults,
           .folders = folders,
+          .webStorageNames = webKitWebStorageNames(options.localServer.port),
           .legacyWebView = legacyWebView,
           .currentLocale = locale,
           .userAgentState = userAgentState,

@@ -4,12 +4,14 @@
 
 #include "platform/gtk/desktop_url_scheme_handler.h"
 #include "platform/gtk/desktop_web_view.h"
+#include "platform/web_storage.h"
 
 namespace marlet {
 
-DesktopWebViewFactory::DesktopWebViewFactory(MainLoop& mainLoop, Folders folders,
+DesktopWebViewFactory::DesktopWebViewFactory(MainLoop& mainLoop, const SandboxFolders& folders,
+                                             const UserDefaults& userDefaults,
                                              DesktopUrlSchemeHandler& schemes)
-    : mainLoop_(mainLoop), folders_(std::move(folders)), schemes_(schemes) {}
+    : mainLoop_(mainLoop), folders_(folders), userDefaults_(userDefaults), schemes_(schemes) {}
 
 DesktopWebViewFactory::~DesktopWebViewFactory() {
     for (auto& [key, entry] : contexts_) {
@@ -22,18 +24,20 @@ WebKitWebContext* DesktopWebViewFactory::contextFor(const std::shared_ptr<WebPro
     if (found != contexts_.end()) {
         return found->second.second;
     }
+    const std::filesystem::path data =
+        webDataFolder(folders_, storesWebDataForBackup(userDefaults_));
+    const std::filesystem::path cache = folders_.library / "Caches" / "WebKit";
     // The HTTP cache has a folder of its own only through a deprecated property; WebKit's other
     // caches stay under the base folder.
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     WebKitWebsiteDataManager* manager =
         diskCacheDirectory_
-            ? webkit_website_data_manager_new("base-data-directory", folders_.data.c_str(),
-                                              "base-cache-directory", folders_.cache.c_str(),
+            ? webkit_website_data_manager_new("base-data-directory", data.c_str(),
+                                              "base-cache-directory", cache.c_str(),
                                               "disk-cache-directory", diskCacheDirectory_->c_str(),
                                               nullptr)
-            : webkit_website_data_manager_new("base-data-directory", folders_.data.c_str(),
-                                              "base-cache-directory", folders_.cache.c_str(),
-                                              nullptr);
+            : webkit_website_data_manager_new("base-data-directory", data.c_str(),
+                                              "base-cache-directory", cache.c_str(), nullptr);
     G_GNUC_END_IGNORE_DEPRECATIONS
     webkit_cookie_manager_set_accept_policy(webkit_website_data_manager_get_cookie_manager(manager),
                                             WEBKIT_COOKIE_POLICY_ACCEPT_ALWAYS);

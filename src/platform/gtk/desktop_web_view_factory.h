@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/sandbox_folders.h"
 #include "platform/web_view.h"
 
 typedef struct _WebKitWebContext WebKitWebContext;
@@ -15,21 +16,19 @@ namespace marlet {
 class DesktopUrlSchemeHandler;
 class DesktopWebView;
 class MainLoop;
+class UserDefaults;
 class WebProcessPool;
 
 // Makes WebKitGTK web views. Each process pool is one WebKit web context, so web views made with
 // the same pool share their web processes; every context keeps the page's data (local storage,
-// databases, cookies, accepted always) in the application's data container and sends its
-// requests of custom schemes to the URL scheme handler.
+// databases, cookies, accepted always) in the application's data container: in the web data
+// folder that the user default "WebKitStoreWebDataForBackup" chooses when the context is made
+// (web_storage.h), as the phone's web view does. Requests of custom schemes go to the URL
+// scheme handler.
 class DesktopWebViewFactory final : public WebViewFactory {
   public:
-    struct Folders {
-        // Local storage, databases, cookies.
-        std::filesystem::path data;
-        std::filesystem::path cache;
-    };
-
-    DesktopWebViewFactory(MainLoop& mainLoop, Folders folders, DesktopUrlSchemeHandler& schemes);
+    DesktopWebViewFactory(MainLoop& mainLoop, const SandboxFolders& folders,
+                          const UserDefaults& userDefaults, DesktopUrlSchemeHandler& schemes);
     ~DesktopWebViewFactory() override;
     DesktopWebViewFactory(const DesktopWebViewFactory&) = delete;
     DesktopWebViewFactory& operator=(const DesktopWebViewFactory&) = delete;
@@ -52,7 +51,8 @@ class DesktopWebViewFactory final : public WebViewFactory {
 
   private:
     MainLoop& mainLoop_;
-    Folders folders_;
+    SandboxFolders folders_;
+    const UserDefaults& userDefaults_;
     std::optional<std::filesystem::path> diskCacheDirectory_;
     DesktopUrlSchemeHandler& schemes_;
     // Keyed by pool; the pool is kept so that its address is not reused.

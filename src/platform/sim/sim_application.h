@@ -1,12 +1,18 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 #include "platform/application.h"
 
 namespace marlet {
 
-// The running application; the sim platform drives its delegate.
+// The running application; the sim platform drives its delegate. Background tasks run until
+// they are ended or a test says their time is up.
 class SimApplication final : public Application {
   public:
     std::shared_ptr<ApplicationDelegate> delegate() const override { return delegate_; }
@@ -14,8 +20,41 @@ class SimApplication final : public Application {
         delegate_ = std::move(delegate);
     }
 
+    BackgroundTaskIdentifier beginBackgroundTaskWithExpirationHandler(
+        std::function<void()> handler) override {
+        std::lock_guard lock(mutex_);
+        backgroundTasks_.emplace(++lastTask_, std::move(handler));
+        return lastTask_;
+    }
+    void endBackgroundTask(BackgroundTaskIdentifier identifier) override {
+        std::lock_guard lock(mutex_);
+        backgroundTasks_.erase(identifier);
+    }
+
+    // Tasks begun and not yet ended.
+    std::size_t runningBackgroundTasks() const {
+        std::lock_guard lock(mutex_);
+        return backgroundTasks_.size();
+    }
+    // The time of every running task is up: each handler runs, then the task counts as ended.
+    void expireBackgroundTasks() {
+        std::map<BackgroundTaskIdentifier, std::function<void()>> expired;
+        {
+            std::lock_guard lock(mutex_);
+            expired.swap(backgroundTasks_);
+        }
+        for (auto& [identifier, handler] : expired) {
+            if (handler) {
+                handler();
+            }
+        }
+    }
+
   private:
     std::shared_ptr<ApplicationDelegate> delegate_;
+    mutable std::mutex mutex_;
+    std::map<BackgroundTaskIdentifier, std::function<void()>> backgroundTasks_;
+    BackgroundTaskIdentifier lastTask_ = UIBackgroundTaskInvalid;
 };
 
 }  // namespace marlet

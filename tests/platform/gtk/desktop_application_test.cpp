@@ -4,8 +4,10 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "foundation/manual_main_loop.h"
 #include "foundation/notification_center.h"
 #include "platform/application_delegate.h"
 #include "platform/application_notifications.h"
@@ -53,8 +55,9 @@ class DesktopApplicationTest : public ::testing::Test {
     std::vector<std::string> take() { return std::exchange(events_, {}); }
 
     NotificationCenter center_;
+    ManualMainLoop mainLoop_;
     std::vector<NotificationCenter::Token> tokens_;
-    DesktopApplication application_{center_};
+    DesktopApplication application_{center_, mainLoop_};
     std::shared_ptr<NullDelegate> delegate_ = std::make_shared<NullDelegate>();
     std::vector<std::string> events_;
 };
@@ -110,6 +113,36 @@ TEST_F(DesktopApplicationTest, ClosingFromTheBackgroundOnlyTerminates) {
     take();
     application_.windowClosed();
     EXPECT_EQ(take(), (Events{"terminate", "(quit)"}));
+}
+
+TEST_F(DesktopApplicationTest, ClosedApplicationEndsOnceItsBackgroundTasksHaveEnded) {
+    application_.launch(delegate_, {});
+    take();
+    const auto first = application_.beginBackgroundTaskWithExpirationHandler(nullptr);
+    const auto second = application_.beginBackgroundTaskWithExpirationHandler(nullptr);
+    EXPECT_NE(first, second);
+    application_.windowClosed();
+    EXPECT_EQ(take(), (Events{"resign", "background", "terminate"}));
+
+    application_.endBackgroundTask(first);
+    application_.endBackgroundTask(first);
+    EXPECT_EQ(take(), Events{});
+    // Ended from a background thread: in a turn of the main loop.
+    std::thread([this, second] { application_.endBackgroundTask(second); }).join();
+    EXPECT_EQ(take(), Events{});
+    mainLoop_.runPending();
+    EXPECT_EQ(take(), Events{"(quit)"});
+}
+
+TEST_F(DesktopApplicationTest, BackgroundTaskWhoseTimeIsUpIsEndedAfterItsHandler) {
+    application_.launch(delegate_, {});
+    application_.beginBackgroundTaskWithExpirationHandler([this] { events_.push_back("expired"); });
+    application_.windowClosed();
+    take();
+    mainLoop_.advance(DesktopApplication::kBackgroundTime - std::chrono::seconds(1));
+    EXPECT_EQ(take(), Events{});
+    mainLoop_.advance(std::chrono::seconds(1));
+    EXPECT_EQ(take(), (Events{"expired", "(quit)"}));
 }
 
 TEST_F(DesktopApplicationTest, OpenUrlAndMemoryWarningsGoThroughTheDelegate) {

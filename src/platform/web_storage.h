@@ -1,0 +1,59 @@
+#pragma once
+
+#include <filesystem>
+
+#include "foundation/user_defaults.h"
+#include "foundation/value.h"
+#include "platform/sandbox_folders.h"
+
+namespace marlet {
+
+// Where the platform's web view keeps the page's local storage and databases: paths relative to
+// the folder it keeps its web data in (webDataFolder below). A store the web view no longer
+// has is simply never there.
+struct WebStorageNames {
+    // The page's local storage.
+    std::filesystem::path localStorage;
+    // The index of the page's databases.
+    std::filesystem::path databaseIndex;
+    // The folder of the page's databases.
+    std::filesystem::path databases;
+};
+
+// The phone's web view, whose pages have the file origin ("file__0"); the simulated device
+// keeps its stores the same way.
+inline const WebStorageNames kPhoneWebStorageNames{
+    .localStorage = "file__0.localstorage",
+    .databaseIndex = "Databases.db",
+    .databases = "file__0",
+};
+
+// The user default that tells the web view to keep its data where the device's backups include
+// it.
+inline constexpr char kWebKitStoreWebDataForBackup[] = "WebKitStoreWebDataForBackup";
+// The web view's data folder in Library when it keeps its data for backup.
+inline constexpr char kWebKitLocalStorageFolder[] = "WebKit/LocalStorage";
+
+// The folder the web view keeps its data in: Library/WebKit/LocalStorage when it stores its
+// data for backup, Library/Caches otherwise.
+inline std::filesystem::path webDataFolder(const SandboxFolders& folders,
+                                           bool storeWebDataForBackup) {
+    return storeWebDataForBackup ? folders.library / kWebKitLocalStorageFolder
+                                 : folders.library / "Caches";
+}
+
+// Whether the user defaults ask the web view to store its data for backup (false when unset,
+// as on the phone).
+inline bool storesWebDataForBackup(const UserDefaults& defaults) {
+    const auto value = defaults.objectForKey(kWebKitStoreWebDataForBackup);
+    if (!value) {
+        return false;
+    }
+    if (auto flag = value->boolean()) {
+        return *flag;
+    }
+    auto number = value->number();
+    return number && *number != 0;
+}
+
+}  // namespace marlet

@@ -1,0 +1,267 @@
+#include "plugins/storage/local_storage.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <stdio.h>
+
+#include <mutex>
+#include <system_error>
+
+#include "bridge/class_registry.h"
+#include "bridge/command_delegate.h"
+#include "bridge/invoked_url_command.h"
+#include "bridge/plugin_result.h"
+#include "foundation/bundle.h"
+#include "foundation/file_facts.h"
+#include "foundation/log.h"
+#include "foundation/store_files.h"
+#include "foundation/uuid.h"
+#include "platform/application_notifications.h"
+#include "platform/background_task.h"
+#include "platform/device.h"
+#include "plugins/storage/web_stores.h"
+
+namespace marlet {
+
+MARLET_REGISTER_PLUGIN(MLTLocalStorage);
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kBackupsFolder[] = "Backups";
+
+// Copies are made one at a time in the process.
+std::mutex& copyMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+bool fail(std::string* error, std::string message) {
+    if (error != nullptr) {
+        *error = std::move(message);
+    }
+    return false;
+}
+
+// A name beside the destination for a copy in the making or the content it replaces: on the
+// same file system, so that putting it in place is a rename.
+fs::path besides(const fs::path& destination, std::string_view role) {
+    return destination.parent_path() / fmt::format(".{}.{}.{}.bak", destination.filename().string(),
+                                                   Uuid::randomString(), role);
+}
+
+void removeQuietly(const fs::path& path) {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+}
+
+}  // namespace
+
+std::vector<MLTBackupInfo> MLTLocalStorage::createBackupInfoWithTargetDir(
+    const fs::path& targetDir, const fs::path& backupDir, bool targetDirNests, bool backupDirNests,
+    bool rename, const WebStorageNames& names) {
+    const fs::path target = targetDirNests ? targetDir / kWebKitLocalStorageFolder : targetDir;
+    const fs::path backup = backupDirNests ? backupDir / kWebKitLocalStorageFolder : backupDir;
+    std::vector<MLTBackupInfo> list;
+    for (const MLTWebStore& store : kMLTWebStores) {
+        const fs::path& plainName = names.*store.plainName;
+        list.push_back(MLTBackupInfo{
+            .original = target / plainName,
+            .backup = backup / (rename ? fs::path(store.backupName) : plainName),
+            .label = store.label,
+        });
+    }
+    return list;
+}
+
+bool MLTLocalStorage::addSkipBackupAttributeToItemAtURL(const fs::path& url, bool skip) {
+    if (auto error = setExcludedFromBackup(url, skip)) {
+        Log::line("Error excluding {} from backup {}", url.filename().string(),
+                  std::error_code(*error, std::generic_category()).message());
+        return false;
+    }
+    return true;
+}
+
+bool MLTLocalStorage::copyFrom(const fs::path& from, const fs::path& to, std::string* error) {
+    std::lock_guard lock(copyMutex());
+    std::error_code ec;
+    if (fs::symlink_status(from, ec).type() == fs::file_type::not_found) {
+        return fail(error, fmt::format("{} file does not exist.", from.string()));
+    }
+    fs::create_directories(to.parent_path(), ec);
+    if (ec) {
+        return fail(error,
+                    fmt::format("cannot create {}: {}", to.parent_path().string(), ec.message()));
+    }
+    // The new content is made complete first; until it is renamed into place the destination
+    // is untouched.
+    const fs::path fresh = besides(to, "new");
+    if (auto copyError = copyItem(from, fresh)) {
+        return fail(error, copyError->message);
+    }
+    const bool replacing = fs::symlink_status(to, ec).type() != fs::file_type::not_found;
+    if (!replacing) {
+        fs::rename(fresh, to, ec);
+        if (ec) {
+            removeQuietly(fresh);
+            return fail(error,
+                        fmt::format("cannot put {} in place: {}", to.string(), ec.message()));
+        }
+        return true;
+    }
+    // Swaps the two at once where the file system can; otherwise the old content steps aside
+    // and comes back if the new cannot take its place.
+    if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
+        removeQuietly(fresh);
+        removeDatabaseCompanions(to);
+        return true;
+    }
+    const fs::path old = besides(to, "old");
+    fs::rename(to, old, ec);
+    if (!ec) {
+        fs::rename(fresh, to, ec);
+        if (ec) {
+            std::error_code ignored;
+            fs::rename(old, to, ignored);
+        }
+    }
+    if (ec) {
+        removeQuietly(fresh);
+        return fail(error, fmt::format("cannot replace {}: {}", to.string(), ec.message()));
+    }
+    removeQuietly(old);
+    removeDatabaseCompanions(to);
+    return true;
+}
+
+std::vector<MLTBackupInfo> MLTLocalStorage::createBackupInfoWithCloudBackup(bool cloud) const {
+    const SandboxFolders& folders = platform().folders;
+    const fs::path backups = folders.documents / kBackupsFolder;
+    std::error_code ignored;
+    fs::create_directories(backups, ignored);
+    addSkipBackupAttributeToItemAtURL(backups, !cloud);
+    return createBackupInfoWithTargetDir(folders.library / "Caches", backups, false, false, true,
+                                         platform().webStorageNames);
+}
+
+void MLTLocalStorage::pluginInitialize() {
+    resignObserver_ = platform().notificationCenter.addObserver(
+        UIApplicationWillResignActiveNotification, nullptr,
+        [this](const Notification&) { onResignActive(); });
+    auto delegate = commandDelegate();
+    const bool cloud = delegate && marletSettingForKey(delegate->settings(), "BackupWebStorage") ==
+                                       std::optional<std::string>("cloud");
+    backupInfo_ = createBackupInfoWithCloudBackup(cloud);
+}
+
+const MLTActionTable& MLTLocalStorage::actionTable() const {
+    using Action = void (MLTLocalStorage::*)(const MLTInvokedUrlCommand&);
+    static const auto table = MLTActionTable::of<MLTLocalStorage>({
+        {"backup", static_cast<Action>(&MLTLocalStorage::backup)},
+        {"restore", static_cast<Action>(&MLTLocalStorage::restore)},
+    });
+    return table;
+}
+
+void MLTLocalStorage::backup(const MLTInvokedUrlCommand& command) {
+    // Waiting for the web view's open transactions and copying must not hold up the page.
+    runInBackground([this, command] { backupWithCommand(&command); });
+}
+
+void MLTLocalStorage::restore(const MLTInvokedUrlCommand& command) {
+    restoreWithCommand(&command);
+}
+
+void MLTLocalStorage::backup() {
+    backupWithCommand(nullptr);
+}
+
+void MLTLocalStorage::restore() {
+    restoreWithCommand(nullptr);
+}
+
+void MLTLocalStorage::backupWithCommand(const MLTInvokedUrlCommand* command) {
+    const bool answers = command != nullptr && command->callbackId().has_value();
+    for (const MLTBackupInfo& info : backupInfo_) {
+        if (!info.shouldBackup()) {
+            continue;
+        }
+        std::string error;
+        const bool copied = copyFrom(info.original, info.backup, &error);
+        if (!answers) {
+            continue;
+        }
+        const std::string message =
+            copied ? fmt::format("Backed up: {}", info.label)
+                   : fmt::format("Error in MLTLocalStorage ({}) backup: {}", info.label, error);
+        Log::line("{}", message);
+        sendPluginResult(MLTPluginResult::resultWithStatusMessageAsString(
+                             copied ? CommandStatus::Ok : CommandStatus::Error, message),
+                         command->callbackId());
+    }
+}
+
+void MLTLocalStorage::restoreWithCommand(const MLTInvokedUrlCommand* command) {
+    for (const MLTBackupInfo& info : backupInfo_) {
+        if (!info.shouldRestore()) {
+            continue;
+        }
+        std::string error;
+        const bool copied = copyFrom(info.backup, info.original, &error);
+        const std::string message =
+            copied ? fmt::format("Restored: {}", info.label)
+                   : fmt::format("Error in MLTLocalStorage ({}) restore: {}", info.label, error);
+        Log::line("{}", message);
+        sendPluginResult(MLTPluginResult::resultWithStatusMessageAsString(
+                             copied ? CommandStatus::Ok : CommandStatus::Error, message),
+                         command != nullptr ? command->callbackId() : std::nullopt);
+    }
+}
+
+bool MLTLocalStorage::shouldBackup() const {
+    for (const MLTBackupInfo& info : backupInfo_) {
+        if (info.shouldBackup()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MLTLocalStorage::shouldRestore() const {
+    for (const MLTBackupInfo& info : backupInfo_) {
+        if (info.shouldRestore()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void MLTLocalStorage::onResignActive() {
+    if (platform().mainBundle.boolForInfoDictionaryKey("UIApplicationExitsOnSuspend")) {
+        backup();
+        return;
+    }
+    if (!platform().device.isMultitaskingSupported().value_or(false)) {
+        return;
+    }
+    // Each departure has its own task, so that two at once (resign, then terminate) both end.
+    auto task = BackgroundTask::begin(platform().application, [] {
+        Log::line("Background task to backup WebSQL/LocalStorage expired.");
+    });
+    runInBackground([this, task] {
+        backup();
+        task->end();
+    });
+}
+
+void MLTLocalStorage::onAppTerminate() {
+    onResignActive();
+}
+
+void MLTLocalStorage::onReset() {
+    restore();
+}
+
+}  // namespace marlet
