@@ -6,6 +6,7 @@
 
 #include "foundation/log.h"
 #include "foundation/property_list.h"
+#include "foundation/text_rules.h"
 
 namespace marlet {
 namespace {
@@ -46,6 +47,23 @@ Bundle::Bundle(std::string bundlePath, Kind kind)
 
 const Value* Bundle::objectForInfoDictionaryKey(std::string_view key) const {
     return infoDictionary_.find(key);
+}
+
+std::optional<bool> Bundle::boolForInfoDictionaryKey(std::string_view key) const {
+    const Value* value = objectForInfoDictionaryKey(key);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    if (auto flag = value->boolean()) {
+        return flag;
+    }
+    if (auto number = value->number()) {
+        return *number != 0;
+    }
+    if (const std::string* text = value->string()) {
+        return boolValue(*text);
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> Bundle::pathForResource(std::string_view name, std::string_view type,

@@ -16,6 +16,7 @@ class Locale;
 class MainLoop;
 class NotificationCenter;
 class Pasteboard;
+class StatusBar;
 class StoreReview;
 class UrlCache;
 class UrlOpener;
@@ -52,6 +53,7 @@ struct Platform {
     WebViewFactory& webViews;
     // Native alerts over the application's window (the page's JavaScript dialogs).
     AlertPresenter& alerts;
+    StatusBar& statusBar;
     // The port and caching of the server that hands the application's files to the web view.
     LocalServerSettings localServer{};
 };

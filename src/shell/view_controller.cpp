@@ -92,17 +92,8 @@ void MLTViewController::printVersion() const {
 
 void MLTViewController::printMultitaskingInfo() const {
     const bool device = platform_.device.isMultitaskingSupported().value_or(false);
-    bool exitsOnSuspend = false;
-    if (const Value* value =
-            platform_.mainBundle.objectForInfoDictionaryKey("UIApplicationExitsOnSuspend")) {
-        if (auto flag = value->boolean()) {
-            exitsOnSuspend = *flag;
-        } else if (auto number = value->number()) {
-            exitsOnSuspend = *number != 0;
-        } else if (const std::string* text = value->string()) {
-            exitsOnSuspend = boolValue(*text);
-        }
-    }
+    const bool exitsOnSuspend =
+        platform_.mainBundle.boolForInfoDictionaryKey("UIApplicationExitsOnSuspend").value_or(false);
     Log::line("Multi-tasking -> Device: {}, App: {}", device ? "YES" : "NO",
               exitsOnSuspend ? "NO" : "YES");
 }

@@ -115,6 +115,18 @@ class MLTViewController : public ViewController,
         supportedOrientations_ = std::move(orientations);
     }
 
+    // StatusBar extension: the status bar plugin's wishes, which the controller gives the
+    // platform when the application lets view controllers decide the bar's appearance.
+    // Absent until set; absent reads as false and 0.
+    const std::optional<bool>& sb_hideStatusBar() const { return sb_hideStatusBar_; }
+    void setSb_hideStatusBar(std::optional<bool> hide) { sb_hideStatusBar_ = hide; }
+    const std::optional<int>& sb_statusBarStyle() const { return sb_statusBarStyle_; }
+    void setSb_statusBarStyle(std::optional<int> style) { sb_statusBarStyle_ = style; }
+    bool prefersStatusBarHidden() const override { return sb_hideStatusBar_.value_or(false); }
+    int preferredStatusBarStyle() const override { return sb_statusBarStyle_.value_or(0); }
+    // The platform asks the two questions above again.
+    void setNeedsStatusBarAppearanceUpdate();
+
     // MLTBridgeHost and properties.
     const Platform& platform() const override { return platform_; }
     std::shared_ptr<MLTWebViewEngineProtocol> webViewEngine() const override {
@@ -175,6 +187,8 @@ class MLTViewController : public ViewController,
     std::optional<std::string> baseUserAgent_;
     std::optional<std::string> configFile_;
     std::vector<NotificationCenter::Token> observers_;
+    std::optional<bool> sb_hideStatusBar_;
+    std::optional<int> sb_statusBarStyle_;
 };
 
 }  // namespace marlet

@@ -157,6 +157,7 @@ Platform withBundle(const Platform& base, Bundle& bundle) {
         .gestureRecognizers = base.gestureRecognizers,
         .webViews = base.webViews,
         .alerts = base.alerts,
+        .statusBar = base.statusBar,
         .localServer = base.localServer,
     };
 }

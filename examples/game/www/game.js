@@ -297,6 +297,19 @@ if (typeof document === 'object') {
             return Promise.race([answer, timeout]);
         }
 
+        // The status bar tells the page about taps on it and about its visibility; _ready also
+        // applies the configuration's overlay setting (the game starts below the bar).
+        function watchStatusBar() {
+            if (!bridge) {
+                return;
+            }
+            bridge.exec((event) => {
+                if (event && event.type === 'tap') {
+                    pauseWhenHidden();
+                }
+            }, null, 'StatusBar', '_ready', []);
+        }
+
         function requestReview() {
             if (bridge) {
                 bridge.exec(null, null, 'InAppRatingsReview', 'requestReview', []);
@@ -618,6 +631,7 @@ if (typeof document === 'object') {
         // --- Start --------------------------------------------------------------------------
 
         function onDeviceReady() {
+            watchStatusBar();
             fetchDeviceInfo().then((info) => {
                 device = Lanes.deviceLine(info);
                 if (screen === 'title') {

@@ -20,6 +20,7 @@
 #include "platform/gtk/desktop_locale.h"
 #include "platform/gtk/desktop_main_loop.h"
 #include "platform/gtk/desktop_pasteboard.h"
+#include "platform/gtk/desktop_status_bar.h"
 #include "platform/gtk/desktop_store_review.h"
 #include "platform/gtk/desktop_ui_web_view.h"
 #include "platform/gtk/desktop_url_cache.h"
@@ -101,6 +102,7 @@ struct DesktopPlatform::Impl {
     DesktopWebViewFactory webViews;
     DesktopUrlCache urlCache;
     DesktopApplication application;
+    DesktopStatusBar statusBar;
     DesktopViewFactory views;
     DesktopAlertPresenter alerts;
     DesktopLegacyWebView legacyWebView;
@@ -123,10 +125,12 @@ DesktopPlatform::Impl::Impl(DesktopOptions options_)
                           .cache = folders.library / "Caches" / "WebKit"}),
       urlCache(webViews, folders.library / "Caches"),
       application(notificationCenter),
+      statusBar(notificationCenter, options.device.width, options.device.statusBarHeight,
+                bundle.boolForInfoDictionaryKey("UIStatusBarHidden").value_or(false)),
       views(Rect{0, 0, options.device.width, options.device.height},
             bundleString(bundle, "CFBundleDisplayName",
                          bundleString(bundle, "CFBundleName", "Marlet")),
-            application),
+            application, statusBar),
       alerts(
           mainLoop,
           [this]() -> GtkWindow* {
@@ -156,6 +160,7 @@ DesktopPlatform::Impl::Impl(DesktopOptions options_)
           .gestureRecognizers = gestureRecognizers,
           .webViews = webViews,
           .alerts = alerts,
+          .statusBar = statusBar,
           .localServer = options.localServer,
       } {
     application.setRootViewController([this]() -> std::shared_ptr<ViewController> {
@@ -224,16 +229,41 @@ void DesktopPlatform::setTerminationHandler(std::function<void()> handler) {
 
 void DesktopPlatform::snapshot(const std::filesystem::path& file,
                                std::function<void(std::optional<std::string> error)> done) {
-    if (auto legacy = impl_->legacyWebView.last()) {
-        legacy->snapshot(file, std::move(done));
+    auto window = impl_->views.keyWindow();
+    if (!window) {
+        impl_->mainLoop.post([done = std::move(done)] { done("there is no window"); });
         return;
     }
+    auto legacy = impl_->legacyWebView.last();
     auto webView = impl_->webViews.last();
-    if (!webView) {
-        impl_->mainLoop.post([done = std::move(done)] { done("there is no web view"); });
+    if (!legacy && !webView) {
+        impl_->mainLoop.post(
+            [window, file, done = std::move(done)] { done(window->snapshot(file, nullptr)); });
         return;
     }
-    webView->snapshot(file, std::move(done));
+    // The window shows what WebKit drew last, which may lag behind the page; WebKit's own picture
+    // of the page is what the page holds now, and takes the web view's place in the window's.
+    SnapshotDone withPage = [this, file, done = std::move(done)](std::optional<std::string> error) {
+        auto shown = impl_->views.keyWindow();
+        if (!shown) {
+            done("there is no window");
+            return;
+        }
+        cairo_surface_t* page = error ? nullptr : cairo_image_surface_create_from_png(file.c_str());
+        if (page != nullptr && cairo_surface_status(page) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(page);
+            page = nullptr;
+        }
+        done(shown->snapshot(file, page));
+        if (page != nullptr) {
+            cairo_surface_destroy(page);
+        }
+    };
+    if (legacy) {
+        legacy->snapshot(file, std::move(withPage));
+    } else {
+        webView->snapshot(file, std::move(withPage));
+    }
 }
 
 }  // namespace marlet

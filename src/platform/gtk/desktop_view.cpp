@@ -89,11 +89,28 @@ void DesktopView::removeFromSuperview() {
     if (GtkWidget* parent = gtk_widget_get_parent(fixed_)) {
         gtk_container_remove(GTK_CONTAINER(parent), fixed_);
     }
-    if (superview_ != nullptr) {
-        std::erase_if(superview_->subviews_,
-                      [this](const auto& view) { return view.get() == this; });
-        superview_ = nullptr;
+    if (superview_ == nullptr) {
+        return;
     }
+    auto& siblings = superview_->subviews_;
+    superview_ = nullptr;
+    auto found = std::find_if(siblings.begin(), siblings.end(),
+                              [this](const auto& view) { return view.get() == this; });
+    if (found != siblings.end()) {
+        // The superview may hold the last reference: this view may go with it, at the end.
+        const std::shared_ptr<DesktopView> last = std::move(*found);
+        siblings.erase(found);
+    }
+}
+
+bool DesktopView::isHidden() const {
+    return !gtk_widget_get_visible(fixed_);
+}
+
+void DesktopView::setHidden(bool hidden) {
+    // Showing the whole window must not show a hidden view again.
+    gtk_widget_set_no_show_all(fixed_, hidden ? TRUE : FALSE);
+    gtk_widget_set_visible(fixed_, hidden ? FALSE : TRUE);
 }
 
 void DesktopView::setFrame(const Rect& frame) {

@@ -36,6 +36,9 @@ class DesktopView : public View {
     // Only desktop views can be added; others are ignored.
     void addSubview(std::shared_ptr<View> view) override;
     void sendSubviewToBack(const View& view) override;
+    void removeFromSuperview() override;
+    bool isHidden() const override;
+    void setHidden(bool hidden) override;
 
     // The view keeps a recogniser attached to it for as long as it lives.
     void keepGestureRecognizer(std::shared_ptr<LongPressGestureRecognizer> recognizer) {
@@ -53,7 +56,6 @@ class DesktopView : public View {
 
   private:
     void place(DesktopView& subview);
-    void removeFromSuperview();
 
     GtkWidget* fixed_;
     GtkWidget* content_ = nullptr;

@@ -1,5 +1,6 @@
 #include "platform/gtk/desktop_view_factory.h"
 
+#include "platform/gtk/desktop_status_bar.h"
 #include "platform/gtk/desktop_view.h"
 #include "platform/gtk/desktop_window.h"
 
@@ -7,6 +8,10 @@ namespace marlet {
 
 std::shared_ptr<Window> DesktopViewFactory::makeWindow(const Rect& frame) {
     auto window = std::make_shared<DesktopWindow>(frame, windowTitle_, application_);
+    // The first window is the application's: the bar is drawn over it.
+    if (windows_.empty()) {
+        window->addOverlay(statusBar_.widget());
+    }
     windows_.push_back(window);
     return window;
 }

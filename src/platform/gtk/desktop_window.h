@@ -1,11 +1,14 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/window.h"
 
 typedef struct _GtkWidget GtkWidget;
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace marlet {
 
@@ -31,11 +34,19 @@ class DesktopWindow final : public Window {
     void makeKeyAndVisible() override;
 
     GtkWidget* widget() const { return window_; }
+    // Lays the widget over the window's content (the status bar's strip).
+    void addOverlay(GtkWidget* widget);
+    // Writes a PNG of the whole window as drawn now, at the display's scale, with the page's
+    // picture (if given) in its web view's place; none, or why it failed.
+    std::optional<std::string> snapshot(const std::filesystem::path& file,
+                                        cairo_surface_t* page) const;
 
   private:
     Rect frame_;
     DesktopApplication& application_;
     GtkWidget* window_;
+    // The window's one child: the root view, with overlays above it.
+    GtkWidget* overlay_;
     bool keyAndVisible_ = false;
     std::shared_ptr<ViewController> root_;
 };

@@ -27,6 +27,7 @@
 #include "platform/sim/sim_url_opener.h"
 #include "platform/sim/sim_view_factory.h"
 #include "platform/sim/sim_web_view.h"
+#include "platform/status_bar.h"
 #include "platform/user_agent_state.h"
 
 namespace marlet {
@@ -65,6 +66,8 @@ class SimPlatform {
     UserAgentState& userAgentState() { return userAgentState_; }
     SimWebViewFactory& webViews() { return webViews_; }
     SimAlertPresenter& alerts() { return alerts_; }
+    // 20 points high across the screen's width, shown.
+    StatusBar& statusBar() { return statusBar_; }
     // What engines made after the call ask of their local server (at first: any free port).
     void setLocalServer(LocalServerSettings settings) { platform_.localServer = settings; }
 
@@ -114,6 +117,7 @@ class SimPlatform {
     UserAgentState userAgentState_;
     SimWebViewFactory webViews_{mainLoop_};
     SimAlertPresenter alerts_;
+    StatusBar statusBar_;
     Platform platform_;
     // Last: joined first on destruction, while everything its tasks may touch still exists.
     SimBackgroundQueue backgroundQueue_;
