@@ -49,6 +49,12 @@ class View {
     // A hidden view is not drawn and takes no touches, nor do its subviews.
     virtual bool isHidden() const = 0;
     virtual void setHidden(bool hidden) = 0;
+    // From 0 (transparent) to 1 (opaque), applied to the subviews too.
+    virtual double alpha() const = 0;
+    virtual void setAlpha(double alpha) = 0;
+    // False: touches on the view and its subviews are ignored.
+    virtual bool isUserInteractionEnabled() const = 0;
+    virtual void setUserInteractionEnabled(bool enabled) = 0;
 };
 
 }  // namespace marlet

@@ -1,5 +1,6 @@
 // What a person sees of the status bar, the splash screen and the orientation in the desktop
 // host, checked on screenshots of the whole window (device pixels, scale 2).
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,16 +21,50 @@ constexpr Png::Rgb kBlack{0, 0, 0};
 // The status bar's strip, 20 points high.
 constexpr int kBar = 40;
 
+constexpr Png::Rgb kGreen{0, 255, 0};
+constexpr char kSplashFeature[] =
+    R"(<feature name="SplashScreen"><param name="ios-package" value="MLTSplashScreen" />)"
+    R"(<param name="onload" value="true" /></feature>)";
+
+// What a run of the screens fixture is given.
+struct Screens {
+    std::string preferences{};
+    // The page's commands: its fragment.
+    std::string commands{};
+    std::string features{};
+    std::string until = "^E2E heard";
+    // A launch image for the phone, all green.
+    bool launchImage = false;
+};
+
+void writeSolidPng(const fs::path& file, int width, int height, Png::Rgb colour) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_t* cairo = cairo_create(surface);
+    cairo_set_source_rgb(cairo, colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0);
+    cairo_paint(cairo);
+    cairo_destroy(cairo);
+    cairo_surface_write_to_png(surface, file.c_str());
+    cairo_surface_destroy(surface);
+}
+
 class ScreensTest : public MarletRunTest {
   protected:
-    // Runs the screens fixture with the preferences and the page's commands (its fragment)
-    // until the page has reported; the screenshot is then taken.
-    ProcessResult runScreens(const std::string& preferences, const std::string& commands) {
+    // Runs the screens fixture until the line (by default, until the page has reported); the
+    // screenshot is then taken.
+    ProcessResult runScreens(const Screens& screens) {
         fs::remove_all(temp_ / "app");
         const fs::path appDir = app("screens");
-        replaceIn(appDir / "config.xml", "<!-- preferences -->", preferences);
-        replaceIn(appDir / "config.xml", "\"index.html\"", "\"index.html#" + commands + "\"");
-        return run(appDir, {"--until", "^E2E heard", "--screenshot", screenshot().string()});
+        replaceIn(appDir / "config.xml", "<!-- preferences -->", screens.preferences);
+        replaceIn(appDir / "config.xml", "<!-- features -->", screens.features);
+        replaceIn(appDir / "config.xml", "\"index.html\"",
+                  "\"index.html#" + screens.commands + "\"");
+        if (screens.launchImage) {
+            writeSolidPng(appDir / "Default-667h@2x.png", 750, 1334, kGreen);
+        }
+        return run(appDir, {"--until", screens.until, "--screenshot", screenshot().string()});
+    }
+    ProcessResult runScreens(const std::string& preferences, const std::string& commands) {
+        return runScreens(Screens{.preferences = preferences, .commands = commands});
     }
     fs::path screenshot() const { return temp_ / "screen.png"; }
 };
@@ -82,6 +117,76 @@ TEST_F(ScreensTest, PageRecoloursAndRestylesTheBar) {
     const Png png(screenshot());
     EXPECT_EQ(png.at(1, 1), (Png::Rgb{0, 255, 0}));
     EXPECT_GT(png.count(kWhite, 0, kBar), 100);
+}
+
+TEST_F(ScreensTest, SplashCoversThePageUntilItLoadsAndIsGoneAfterDelayAndFade) {
+    // The fade starts a whole second after the load (2000 - 1000 ms) and lasts a second.
+    const Screens splash{
+        .preferences = R"(<preference name="SplashScreenDelay" value="2000" />
+                          <preference name="FadeSplashScreenDuration" value="1000" />)",
+        .features = kSplashFeature,
+        .until = "^Page loaded",
+        .launchImage = true,
+    };
+    const ProcessResult loading = runScreens(splash);
+    EXPECT_EQ(loading.exitCode, 0);
+    const Png covered(screenshot());
+    EXPECT_EQ(covered.at(10, 600), kGreen);
+    EXPECT_EQ(covered.at(740, 1330), kGreen);
+    EXPECT_EQ(covered.count(kBlue, 0, covered.height()), 0) << "nothing of the page shows";
+    EXPECT_GT(covered.count(kBlack, 0, kBar), 100) << "the status bar over the splash";
+    // The gray spinner in the middle.
+    EXPECT_NE(covered.at(375, 667 - 12), kGreen);
+
+    Screens later = splash;
+    later.commands = "wait:3000";
+    later.until = "^E2E heard";
+    const ProcessResult loaded = runScreens(later);
+    EXPECT_EQ(loaded.exitCode, 0);
+    const Png gone(screenshot());
+    EXPECT_EQ(gone.count(kGreen, 0, gone.height()), 0);
+    EXPECT_EQ(gone.at(375, 667), kBlue);
+}
+
+TEST_F(ScreensTest, SplashThatDoesNotHideByItselfStaysUntilThePageHidesIt) {
+    Screens staying{
+        .preferences = R"(<preference name="AutoHideSplashScreen" value="false" />
+                          <preference name="FadeSplashScreen" value="false" />)",
+        .commands = "wait:1500",
+        .features = kSplashFeature,
+        .launchImage = true,
+    };
+    EXPECT_EQ(runScreens(staying).exitCode, 0);
+    EXPECT_EQ(Png(screenshot()).at(10, 600), kGreen);
+
+    staying.commands = "SplashScreen.hide";
+    EXPECT_EQ(runScreens(staying).exitCode, 0);
+    const Png hidden(screenshot());
+    EXPECT_EQ(hidden.count(kGreen, 0, hidden.height()), 0);
+}
+
+TEST_F(ScreensTest, ExampleGameShowsItsLaunchImageThenItsTitleBelowItsStatusBar) {
+    // The launch image's star, and the game's status-bar colour (#1B2838) under white content.
+    constexpr Png::Rgb kStar{255, 213, 79};
+    constexpr Png::Rgb kBarColour{27, 40, 56};
+    const fs::path launching = temp_ / "launching.png";
+    const ProcessResult ready = run(EXAMPLE_GAME, {"--port", "8080", "--until", "^Game ready$",
+                                                   "--screenshot", launching.string()});
+    EXPECT_EQ(ready.exitCode, 0);
+    const Png splash(launching);
+    EXPECT_EQ(splash.at(375, 230), kStar);
+    EXPECT_EQ(splash.at(1, 1), kBarColour);
+    EXPECT_GT(splash.count(kWhite, 0, kBar), 100);
+
+    // The splash is gone 1.3 s after the load (1500 ms, its 300 ms fade included).
+    const fs::path playing = temp_ / "title.png";
+    const ProcessResult title =
+        run(EXAMPLE_GAME, {"--port", "8080", "--timeout", "5", "--screenshot", playing.string()});
+    EXPECT_EQ(title.exitCode, 0);
+    const Png page(playing);
+    EXPECT_EQ(page.count(kStar, 0, page.height() / 4), 0) << "no launch image left";
+    EXPECT_EQ(page.at(1, 1), kBarColour);
+    EXPECT_GT(page.count({232, 238, 245}, kBar, page.height()), 1000) << "the title's text";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,7 +22,12 @@ namespace marlet::testing {
 // window shows the controller's view, whose start-up plugins are made.
 class StartedGame {
   public:
-    StartedGame(std::string_view configElements, std::string_view infoEntries = {}) {
+    // The preparation runs on the device before the launch.
+    StartedGame(std::string_view configElements, std::string_view infoEntries = {},
+                const std::function<void(SimPlatform&)>& prepare = {}) {
+        if (prepare) {
+            prepare(sim);
+        }
         sim.writeBundleFile("Info.plist", fmt::format(R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0"><dict>
 <key>CFBundleIdentifier</key><string>org.marlet.screens</string>{}

@@ -119,7 +119,8 @@ DesktopPlatform::Impl::Impl(DesktopOptions options_)
       bundle(options.bundle.string()),
       userDefaults(folders.library / "Preferences" /
                    (bundleString(bundle, "CFBundleIdentifier", "marlet") + ".plist")),
-      device(options.systemVersion, std::string(options.device.model)),
+      device(options.systemVersion, std::string(options.device.model),
+             options.device.interfaceIdiom),
       urlOpener(makeUrlOpener(options.launchExternalUrls)),
       webViews(mainLoop, {.data = folders.library / "WebKit",
                           .cache = folders.library / "Caches" / "WebKit"}),
@@ -127,10 +128,11 @@ DesktopPlatform::Impl::Impl(DesktopOptions options_)
       application(notificationCenter),
       statusBar(notificationCenter, options.device.width, options.device.statusBarHeight,
                 bundle.boolForInfoDictionaryKey("UIStatusBarHidden").value_or(false)),
-      views(Rect{0, 0, options.device.width, options.device.height},
+      views({.bounds = {0, 0, options.device.width, options.device.height},
+             .scale = options.device.scale},
             bundleString(bundle, "CFBundleDisplayName",
                          bundleString(bundle, "CFBundleName", "Marlet")),
-            application, statusBar),
+            application, statusBar, bundle),
       alerts(
           mainLoop,
           [this]() -> GtkWindow* {

@@ -113,6 +113,23 @@ void DesktopView::setHidden(bool hidden) {
     gtk_widget_set_visible(fixed_, hidden ? FALSE : TRUE);
 }
 
+double DesktopView::alpha() const {
+    return gtk_widget_get_opacity(fixed_);
+}
+
+void DesktopView::setAlpha(double alpha) {
+    gtk_widget_set_opacity(fixed_, std::clamp(alpha, 0.0, 1.0));
+}
+
+bool DesktopView::isUserInteractionEnabled() const {
+    return gtk_widget_get_sensitive(fixed_) != FALSE;
+}
+
+// An insensitive widget and everything in it takes no input; WebKit draws the same either way.
+void DesktopView::setUserInteractionEnabled(bool enabled) {
+    gtk_widget_set_sensitive(fixed_, enabled ? TRUE : FALSE);
+}
+
 void DesktopView::setFrame(const Rect& frame) {
     const Size oldSize = frame_.size();
     frame_ = frame;

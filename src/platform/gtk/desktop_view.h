@@ -39,6 +39,10 @@ class DesktopView : public View {
     void removeFromSuperview() override;
     bool isHidden() const override;
     void setHidden(bool hidden) override;
+    double alpha() const override;
+    void setAlpha(double alpha) override;
+    bool isUserInteractionEnabled() const override;
+    void setUserInteractionEnabled(bool enabled) override;
 
     // The view keeps a recogniser attached to it for as long as it lives.
     void keepGestureRecognizer(std::shared_ptr<LongPressGestureRecognizer> recognizer) {

@@ -102,7 +102,7 @@ class SimPlatform {
     ManualMainLoop mainLoop_;
     NotificationCenter notificationCenter_;
     SimApplication application_;
-    SimViewFactory views_;
+    SimViewFactory views_{mainLoop_};
     SimDevice device_;
     SimPasteboard pasteboard_;
     SimStoreReview storeReview_;

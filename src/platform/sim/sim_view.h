@@ -29,6 +29,10 @@ class SimView : public View {
     void removeFromSuperview() override;
     bool isHidden() const override { return hidden_; }
     void setHidden(bool hidden) override { hidden_ = hidden; }
+    double alpha() const override { return alpha_; }
+    void setAlpha(double alpha) override { alpha_ = alpha; }
+    bool isUserInteractionEnabled() const override { return userInteractionEnabled_; }
+    void setUserInteractionEnabled(bool enabled) override { userInteractionEnabled_ = enabled; }
 
     // None when the view is in no other view.
     const SimView* superview() const { return superview_; }
@@ -36,6 +40,8 @@ class SimView : public View {
   private:
     Rect frame_;
     bool hidden_ = false;
+    double alpha_ = 1;
+    bool userInteractionEnabled_ = true;
     SimView* superview_ = nullptr;
     std::optional<Color> backgroundColor_;
     std::uint32_t autoresizingMask_ = kAutoresizingNone;
