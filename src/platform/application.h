@@ -13,6 +13,8 @@ class Application {
     virtual ~Application() = default;
 
     virtual std::shared_ptr<ApplicationDelegate> delegate() const = 0;
+    // Turns the interface to the device's orientation if the root view controller allows it.
+    virtual void attemptRotationToDeviceOrientation() = 0;
 };
 
 }  // namespace marlet

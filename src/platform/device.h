@@ -25,6 +25,9 @@ class Device {
     // The physical orientation: 0 unknown, 1 portrait, 2 upside down, 3 and 4 the landscape
     // orientations (numbered as the interface orientations they allow), 5 face up, 6 face down.
     virtual int orientation() const = 0;
+    // Sets the physical orientation, as the platform's "orientation" key does: the interface
+    // then turns to it if the root view controller lets it.
+    virtual void setOrientation(int orientation) = 0;
 };
 
 }  // namespace marlet

@@ -165,6 +165,41 @@ TEST_F(ScreensTest, SplashThatDoesNotHideByItselfStaysUntilThePageHidesIt) {
     EXPECT_EQ(hidden.count(kGreen, 0, hidden.height()), 0);
 }
 
+constexpr char kOrientationFeature[] =
+    R"(<feature name="ScreenOrientation"><param name="ios-package" value="MLTOrientation" />)"
+    R"(</feature>)";
+
+TEST_F(ScreensTest, LandscapeLockTurnsTheWindowAndUnlockTurnsItBack) {
+    const ProcessResult locked = runScreens({
+        .preferences = R"(<preference name="StatusBarOverlaysWebView" value="false" />
+                          <preference name="StatusBarBackgroundColor" value="#FF0000" />)",
+        .commands = "ScreenOrientation.screenOrientation:8",
+        .features = kOrientationFeature,
+    });
+    EXPECT_EQ(locked.exitCode, 0);
+    EXPECT_TRUE(locked.printed("E2E size 667x355")) << "a landscape page below the bar";
+    EXPECT_TRUE(locked.printed("E2E turns 90"));
+    const Png landscape(screenshot());
+    ASSERT_EQ(landscape.width(), 1334);
+    ASSERT_EQ(landscape.height(), 750);
+    // The bar spans the landscape width, its colour behind it; the page fills the rest.
+    EXPECT_EQ(landscape.at(1333, 1), kRed);
+    EXPECT_EQ(landscape.at(1333, kBar), kBlue);
+    EXPECT_EQ(landscape.at(1, 749), kBlue);
+    EXPECT_EQ(landscape.count(kRed, kBar, landscape.height()), 0);
+
+    const ProcessResult unlocked = runScreens({
+        .commands = "ScreenOrientation.screenOrientation:8,ScreenOrientation.screenOrientation:15",
+        .features = kOrientationFeature,
+    });
+    EXPECT_EQ(unlocked.exitCode, 0);
+    EXPECT_TRUE(unlocked.printed("E2E size 375x667"));
+    EXPECT_TRUE(unlocked.printed("E2E turns 90 0"));
+    const Png portrait(screenshot());
+    EXPECT_EQ(portrait.width(), 750);
+    EXPECT_EQ(portrait.height(), 1334);
+}
+
 TEST_F(ScreensTest, ExampleGameShowsItsLaunchImageThenItsTitleBelowItsStatusBar) {
     // The launch image's star, and the game's status-bar colour (#1B2838) under white content.
     constexpr Png::Rgb kStar{255, 213, 79};

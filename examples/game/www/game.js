@@ -310,6 +310,16 @@ if (typeof document === 'object') {
             }, null, 'StatusBar', '_ready', []);
         }
 
+        // The road runs up the screen: a game in progress stays upright, the title turns freely.
+        const PORTRAIT = 1;
+        const ANY_ORIENTATION = 15;
+
+        function lockOrientation(mask) {
+            if (bridge) {
+                bridge.exec(null, null, 'ScreenOrientation', 'screenOrientation', [mask]);
+            }
+        }
+
         function requestReview() {
             if (bridge) {
                 bridge.exec(null, null, 'InAppRatingsReview', 'requestReview', []);
@@ -487,6 +497,7 @@ if (typeof document === 'object') {
         // --- Game flow ----------------------------------------------------------------------
 
         function startGame() {
+            lockOrientation(PORTRAIT);
             game = Lanes.createGame(window.innerWidth, window.innerHeight);
             screen = 'play';
             startLevel(1);
@@ -508,6 +519,7 @@ if (typeof document === 'object') {
                 alert(`Game over! Score: ${game.score}`);
                 screen = 'title';
                 game = null;
+                lockOrientation(ANY_ORIENTATION);
                 draw();
                 // Asked once, after the second game: the player has come back for more.
                 if (gameOvers === 2) {

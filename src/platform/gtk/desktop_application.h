@@ -32,6 +32,15 @@ class DesktopApplication final : public Application {
     DesktopApplication& operator=(const DesktopApplication&) = delete;
 
     std::shared_ptr<ApplicationDelegate> delegate() const override { return delegate_; }
+    void attemptRotationToDeviceOrientation() override {
+        if (rotationAttempt_) {
+            rotationAttempt_();
+        }
+    }
+    // What turns the interface (the host's window) on an attempt.
+    void setRotationHandler(std::function<void()> handler) {
+        rotationAttempt_ = std::move(handler);
+    }
     // Lets the delegate go (the platform is shutting down).
     void releaseDelegate() { delegate_.reset(); }
     State state() const { return state_; }
@@ -67,6 +76,7 @@ class DesktopApplication final : public Application {
     State state_ = State::NotRunning;
     RootViewController root_;
     std::function<void()> terminationHandler_;
+    std::function<void()> rotationAttempt_;
     GMemoryMonitor* memoryMonitor_;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -24,14 +25,26 @@ class DesktopDevice final : public Device {
     std::optional<std::string> identifierForVendor() const override { return std::nullopt; }
     std::optional<bool> isMultitaskingSupported() const override { return true; }
     std::optional<int> userInterfaceIdiom() const override { return interfaceIdiom_; }
-    // The desktop device stands upright.
-    int orientation() const override { return 1; }
+    // The device stands upright until it is turned.
+    int orientation() const override { return orientation_; }
+    void setOrientation(int orientation) override {
+        orientation_ = orientation;
+        if (orientationChanged_) {
+            orientationChanged_();
+        }
+    }
+    // Runs after every change of the orientation.
+    void setOrientationHandler(std::function<void()> handler) {
+        orientationChanged_ = std::move(handler);
+    }
 
   private:
     std::string systemVersion_;
     std::string model_;
     std::string machineName_;
     int interfaceIdiom_;
+    int orientation_ = 1;
+    std::function<void()> orientationChanged_;
 };
 
 }  // namespace marlet

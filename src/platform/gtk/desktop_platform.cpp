@@ -20,6 +20,7 @@
 #include "platform/gtk/desktop_locale.h"
 #include "platform/gtk/desktop_main_loop.h"
 #include "platform/gtk/desktop_pasteboard.h"
+#include "platform/gtk/desktop_rotation.h"
 #include "platform/gtk/desktop_status_bar.h"
 #include "platform/gtk/desktop_store_review.h"
 #include "platform/gtk/desktop_ui_web_view.h"
@@ -106,6 +107,7 @@ struct DesktopPlatform::Impl {
     DesktopViewFactory views;
     DesktopAlertPresenter alerts;
     DesktopLegacyWebView legacyWebView;
+    DesktopRotation rotation;
     ThreadPool threadPool;
     ThreadPoolQueue backgroundQueue;
     Platform platform;
@@ -141,6 +143,8 @@ DesktopPlatform::Impl::Impl(DesktopOptions options_)
           },
           options.dialogAnswers),
       legacyWebView(mainLoop, alerts, webViews),
+      rotation(views, statusBar, device, application, webViews, legacyWebView,
+               {options.device.width, options.device.height}),
       backgroundQueue(threadPool),
       platform{
           .mainLoop = mainLoop,
@@ -205,7 +209,9 @@ MainLoop& DesktopPlatform::mainLoop() {
 }
 
 bool DesktopPlatform::launch(std::shared_ptr<ApplicationDelegate> delegate) {
-    return impl_->application.launch(std::move(delegate), {});
+    const bool launched = impl_->application.launch(std::move(delegate), {});
+    impl_->rotation.launched();
+    return launched;
 }
 
 bool DesktopPlatform::openURL(const Url& url) {

@@ -41,6 +41,8 @@ class DesktopViewFactory final : public ViewFactory {
     void transitionWithView(View& view, double seconds, Animations animations,
                             Completion completion) override;
 
+    // The screen's bounds follow the interface's orientation.
+    void setMainScreenBounds(const Rect& bounds) { screen_.bounds = bounds; }
     // The first window made, or none.
     std::shared_ptr<DesktopWindow> keyWindow() const;
 

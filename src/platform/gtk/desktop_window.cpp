@@ -86,6 +86,17 @@ DesktopWindow::~DesktopWindow() {
     g_object_unref(window_);
 }
 
+void DesktopWindow::setFrame(const Rect& frame) {
+    frame_ = frame;
+    gtk_widget_set_size_request(window_, static_cast<int>(std::lround(frame.width)),
+                                static_cast<int>(std::lround(frame.height)));
+    gtk_window_resize(GTK_WINDOW(window_), static_cast<int>(std::lround(frame.width)),
+                      static_cast<int>(std::lround(frame.height)));
+    if (root_ && root_->isViewLoaded()) {
+        root_->view()->setFrame(frame.bounds());
+    }
+}
+
 void DesktopWindow::addOverlay(GtkWidget* widget) {
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), widget);
 }

@@ -28,7 +28,8 @@ class SimDevice final : public Device {
         multitaskingSupported_ = supported;
     }
     void setUserInterfaceIdiom(std::optional<int> idiom) { userInterfaceIdiom_ = idiom; }
-    void setOrientation(int orientation) { orientation_ = orientation; }
+    // Only kept: the sim's interface turns when a test says so.
+    void setOrientation(int orientation) override { orientation_ = orientation; }
 
   private:
     std::string systemVersion_ = "12.4";
