@@ -6,6 +6,7 @@
 namespace marlet {
 
 class AlertPresenter;
+class AudioSession;
 class Application;
 class BackgroundQueue;
 class Bundle;
@@ -54,6 +55,8 @@ struct Platform {
     // Native alerts over the application's window (the page's JavaScript dialogs).
     AlertPresenter& alerts;
     StatusBar& statusBar;
+    // The shared audio session: outputs, overrides and route changes.
+    AudioSession& audioSession;
     // The port and caching of the server that hands the application's files to the web view.
     LocalServerSettings localServer{};
 };

@@ -8,6 +8,7 @@
 
 #include "marlet_run_fixture.h"
 #include "png.h"
+#include "sound_server.h"
 
 namespace marlet::testing {
 namespace {
@@ -51,7 +52,7 @@ class ScreensTest : public MarletRunTest {
   protected:
     // Runs the screens fixture until the line (by default, until the page has reported); the
     // screenshot is then taken.
-    ProcessResult runScreens(const Screens& screens) {
+    ProcessResult runScreens(const Screens& screens, const LineHandler& onLine = {}) {
         fs::remove_all(temp_ / "app");
         const fs::path appDir = app("screens");
         replaceIn(appDir / "config.xml", "<!-- preferences -->", screens.preferences);
@@ -61,7 +62,8 @@ class ScreensTest : public MarletRunTest {
         if (screens.launchImage) {
             writeSolidPng(appDir / "Default-667h@2x.png", 750, 1334, kGreen);
         }
-        return run(appDir, {"--until", screens.until, "--screenshot", screenshot().string()});
+        return run(appDir, {"--until", screens.until, "--screenshot", screenshot().string()}, "",
+                   onLine);
     }
     ProcessResult runScreens(const std::string& preferences, const std::string& commands) {
         return runScreens(Screens{.preferences = preferences, .commands = commands});
@@ -200,13 +202,74 @@ TEST_F(ScreensTest, LandscapeLockTurnsTheWindowAndUnlockTurnsItBack) {
     EXPECT_EQ(portrait.height(), 1334);
 }
 
+constexpr char kAudioFeature[] =
+    R"(<feature name="AudioRoute"><param name="ios-package" value="AudioRoute" /></feature>)";
+
+TEST_F(ScreensTest, AudioRouteNamesTheSoundServersOutputAndReportsItsChanges) {
+    SoundServer server(temp_ / "pulse", {{"speaker", "speaker"}, {"headphones", "headphone"}});
+    ASSERT_EQ(server.pactl({"set-default-sink", "headphones"}), 0);
+    // Once the page listens, the person moves the sound to the other output.
+    bool moved = false;
+    const ProcessResult result = runScreens(
+        {.commands = "AudioRoute.setRouteChangeCallback,AudioRoute.currentOutputs,mark:listening,"
+                     "wait:2000,AudioRoute.currentOutputs",
+         .features = kAudioFeature},
+        [&](std::string_view line) {
+            if (!moved && line == "E2E mark listening") {
+                moved = true;
+                server.pactl({"set-default-sink", "speaker"});
+            }
+        });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.printed("Initializing AudioRoute plugin"));
+    EXPECT_TRUE(result.printed("Audio device route changed!"));
+    EXPECT_TRUE(result.printed(
+        "E2E results currentOutputs=[\"headphones\"] "
+        "setRouteChangeCallback=\"route-config-change\" currentOutputs=[\"builtin-speaker\"]"));
+}
+
+TEST_F(ScreensTest, AudioRouteOverrideMovesTheSoundToTheSpeakerAndBack) {
+    SoundServer server(temp_ / "pulse", {{"headphones", "headphone"}, {"speaker", "speaker"}});
+    ASSERT_EQ(server.pactl({"set-default-sink", "headphones"}), 0);
+    const ProcessResult result = runScreens({
+        .commands = "AudioRoute.setRouteChangeCallback,AudioRoute.overrideOutput:speaker,wait:1000,"
+                    "AudioRoute.currentOutputs,AudioRoute.overrideOutput:Speaker,wait:1000,"
+                    "AudioRoute.currentOutputs,AudioRoute.overrideOutput:null",
+        .features = kAudioFeature,
+    });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(
+        result.printed("E2E results overrideOutput=null setRouteChangeCallback=\"override\" "
+                       "currentOutputs=[\"builtin-speaker\"] overrideOutput=null "
+                       "setRouteChangeCallback=\"override\" currentOutputs=[\"headphones\"] "
+                       "overrideOutput!\"'output' was null\""));
+}
+
+TEST_F(ScreensTest, AudioRouteWithoutASoundServerStillAnswers) {
+    setenv("PULSE_SERVER", ("unix:" + (temp_ / "none").string()).c_str(), 1);
+    const ProcessResult result = runScreens({
+        .commands = "AudioRoute.currentOutputs,AudioRoute.overrideOutput:speaker",
+        .features = kAudioFeature,
+    });
+    unsetenv("PULSE_SERVER");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.printed(
+        "E2E results currentOutputs=[] overrideOutput!\"There is no sound server.\""));
+    std::size_t lines = 0;
+    for (std::size_t at = result.out.find("Audio route: no sound server"); at != std::string::npos;
+         at = result.out.find("Audio route: no sound server", at + 1)) {
+        ++lines;
+    }
+    EXPECT_EQ(lines, 1u);
+}
+
 TEST_F(ScreensTest, ExampleGameShowsItsLaunchImageThenItsTitleBelowItsStatusBar) {
     // The launch image's star, and the game's status-bar colour (#1B2838) under white content.
     constexpr Png::Rgb kStar{255, 213, 79};
     constexpr Png::Rgb kBarColour{27, 40, 56};
     const fs::path launching = temp_ / "launching.png";
-    const ProcessResult ready = run(EXAMPLE_GAME, {"--port", "8080", "--until", "^Game ready$",
-                                                   "--screenshot", launching.string()});
+    const ProcessResult ready =
+        run(EXAMPLE_GAME, {"--until", "^Game ready$", "--screenshot", launching.string()});
     EXPECT_EQ(ready.exitCode, 0);
     const Png splash(launching);
     EXPECT_EQ(splash.at(375, 230), kStar);
@@ -216,7 +279,7 @@ TEST_F(ScreensTest, ExampleGameShowsItsLaunchImageThenItsTitleBelowItsStatusBar)
     // The splash is gone 1.3 s after the load (1500 ms, its 300 ms fade included).
     const fs::path playing = temp_ / "title.png";
     const ProcessResult title =
-        run(EXAMPLE_GAME, {"--port", "8080", "--timeout", "5", "--screenshot", playing.string()});
+        run(EXAMPLE_GAME, {"--timeout", "5", "--screenshot", playing.string()});
     EXPECT_EQ(title.exitCode, 0);
     const Png page(playing);
     EXPECT_EQ(page.count(kStar, 0, page.height() / 4), 0) << "no launch image left";

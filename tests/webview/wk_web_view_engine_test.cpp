@@ -158,6 +158,7 @@ Platform withBundle(const Platform& base, Bundle& bundle) {
         .webViews = base.webViews,
         .alerts = base.alerts,
         .statusBar = base.statusBar,
+        .audioSession = base.audioSession,
         .localServer = base.localServer,
     };
 }

@@ -310,6 +310,18 @@ if (typeof document === 'object') {
             }, null, 'StatusBar', '_ready', []);
         }
 
+        // As music players do, the game pauses when its sound output goes away (headphones
+        // pulled out).
+        function watchAudioRoute() {
+            if (bridge) {
+                bridge.exec((reason) => {
+                    if (reason === 'old-device-unavailable') {
+                        pauseWhenHidden();
+                    }
+                }, null, 'AudioRoute', 'setRouteChangeCallback', []);
+            }
+        }
+
         // The road runs up the screen: a game in progress stays upright, the title turns freely.
         const PORTRAIT = 1;
         const ANY_ORIENTATION = 15;
@@ -644,6 +656,7 @@ if (typeof document === 'object') {
 
         function onDeviceReady() {
             watchStatusBar();
+            watchAudioRoute();
             fetchDeviceInfo().then((info) => {
                 device = Lanes.deviceLine(info);
                 if (screen === 'title') {

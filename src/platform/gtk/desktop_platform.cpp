@@ -14,6 +14,7 @@
 #include "foundation/user_defaults.h"
 #include "platform/gtk/desktop_alert_presenter.h"
 #include "platform/gtk/desktop_application.h"
+#include "platform/gtk/desktop_audio_session.h"
 #include "platform/gtk/desktop_device.h"
 #include "platform/gtk/desktop_gesture_recognizers.h"
 #include "platform/gtk/desktop_legacy_web_view.h"
@@ -108,6 +109,7 @@ struct DesktopPlatform::Impl {
     DesktopAlertPresenter alerts;
     DesktopLegacyWebView legacyWebView;
     DesktopRotation rotation;
+    DesktopAudioSession audioSession;
     ThreadPool threadPool;
     ThreadPoolQueue backgroundQueue;
     Platform platform;
@@ -145,6 +147,7 @@ DesktopPlatform::Impl::Impl(DesktopOptions options_)
       legacyWebView(mainLoop, alerts, webViews),
       rotation(views, statusBar, device, application, webViews, legacyWebView,
                {options.device.width, options.device.height}),
+      audioSession(mainLoop, notificationCenter),
       backgroundQueue(threadPool),
       platform{
           .mainLoop = mainLoop,
@@ -167,6 +170,7 @@ DesktopPlatform::Impl::Impl(DesktopOptions options_)
           .webViews = webViews,
           .alerts = alerts,
           .statusBar = statusBar,
+          .audioSession = audioSession,
           .localServer = options.localServer,
       } {
     application.setRootViewController([this]() -> std::shared_ptr<ViewController> {

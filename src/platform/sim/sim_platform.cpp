@@ -74,6 +74,7 @@ SimPlatform::SimPlatform()
           .webViews = webViews_,
           .alerts = alerts_,
           .statusBar = statusBar_,
+          .audioSession = audioSession_,
           // Tests run side by side: each engine's server takes a free port.
           .localServer = {.port = 0, .portIsExplicit = true},
       } {}

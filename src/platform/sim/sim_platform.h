@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "platform/sim/sim_alert_presenter.h"
 #include "platform/sim/sim_application.h"
+#include "platform/sim/sim_audio_session.h"
 #include "platform/sim/sim_background_queue.h"
 #include "platform/sim/sim_device.h"
 #include "platform/sim/sim_gesture_recognizers.h"
@@ -68,6 +69,7 @@ class SimPlatform {
     SimAlertPresenter& alerts() { return alerts_; }
     // 20 points high across the screen's width, shown.
     StatusBar& statusBar() { return statusBar_; }
+    SimAudioSession& audioSession() { return audioSession_; }
     // What engines made after the call ask of their local server (at first: any free port).
     void setLocalServer(LocalServerSettings settings) { platform_.localServer = settings; }
 
@@ -118,6 +120,7 @@ class SimPlatform {
     SimWebViewFactory webViews_{mainLoop_};
     SimAlertPresenter alerts_;
     StatusBar statusBar_;
+    SimAudioSession audioSession_{notificationCenter_};
     Platform platform_;
     // Last: joined first on destruction, while everything its tasks may touch still exists.
     SimBackgroundQueue backgroundQueue_;

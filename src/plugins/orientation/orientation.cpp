@@ -95,10 +95,10 @@ void MLTOrientation::screenOrientation(const MLTInvokedUrlCommand& command) {
     // The controller takes the list; without one there is nothing to give it to.
     auto controller = viewController();
     if (!controller) {
-        sendPluginResult(MLTPluginResult::resultWithStatusMessageAsString(
-                             CommandStatus::InvalidAction,
-                             "Error calling to set supported orientations"),
-                         command.callbackId());
+        sendPluginResult(
+            MLTPluginResult::resultWithStatusMessageAsString(
+                CommandStatus::InvalidAction, "Error calling to set supported orientations"),
+            command.callbackId());
         return;
     }
     if (mask != kUnlock) {

@@ -25,10 +25,9 @@ namespace marlet {
 namespace {
 
 // Flexible left, right, top and bottom margins: the spinner stays in the middle.
-constexpr std::uint32_t kSpinnerMask = kAutoresizingFlexibleLeftMargin |
-                                       kAutoresizingFlexibleRightMargin |
-                                       kAutoresizingFlexibleTopMargin |
-                                       kAutoresizingFlexibleBottomMargin;
+constexpr std::uint32_t kSpinnerMask =
+    kAutoresizingFlexibleLeftMargin | kAutoresizingFlexibleRightMargin |
+    kAutoresizingFlexibleTopMargin | kAutoresizingFlexibleBottomMargin;
 
 }  // namespace
 
@@ -124,9 +123,8 @@ void MLTSplashScreen::createViews() {
         return;
     }
     const MLTDeviceKind device = getCurrentDevice();
-    controller->setEnabledAutorotation(device.iPad || device.iPhone6Plus
-                                           ? controller->shouldAutorotateDefaultValue()
-                                           : false);
+    controller->setEnabledAutorotation(
+        device.iPad || device.iPhone6Plus ? controller->shouldAutorotateDefaultValue() : false);
     auto delegate = commandDelegate();
     const auto style =
         indicatorStyle(delegate ? marletSettingForKey(delegate->settings(), "TopActivityIndicator")
@@ -148,13 +146,14 @@ void MLTSplashScreen::createViews() {
 
     imageView_ = views.makeImageView({});
     parentView->addSubview(imageView_);
-    if (!delegate || marletBoolSettingForKey(delegate->settings(), "ShowSplashScreenSpinner", true)) {
+    if (!delegate ||
+        marletBoolSettingForKey(delegate->settings(), "ShowSplashScreenSpinner", true)) {
         parentView->addSubview(activityView_);
     }
     // The controller lays its view out after every change of its size.
-    layoutObserver_ = platform().notificationCenter.addObserver(
-        MLTViewDidLayoutSubviewsNotification, nullptr,
-        [this](const Notification&) { updateImage(); });
+    layoutObserver_ =
+        platform().notificationCenter.addObserver(MLTViewDidLayoutSubviewsNotification, nullptr,
+                                                  [this](const Notification&) { updateImage(); });
     updateImage();
     destroyed_ = false;
 }
@@ -259,9 +258,10 @@ void MLTSplashScreen::updateBounds() {
     const std::shared_ptr<View> parentView = controller->view();
     const StatusBar& bar = platform().statusBar;
     const Layout layout = imageLayout(
-        image->image() ? image->image()->size() : Size{}, platform().views.mainScreenBounds().size(),
-        parentView->bounds().size(), bar.orientation(), getCurrentDevice(),
-        compareVersions(platform().device.systemVersion(), "7.0") < 0, bar.frame().height);
+        image->image() ? image->image()->size() : Size{},
+        platform().views.mainScreenBounds().size(), parentView->bounds().size(), bar.orientation(),
+        getCurrentDevice(), compareVersions(platform().device.systemVersion(), "7.0") < 0,
+        bar.frame().height);
     image->setTransform(layout.transform);
     imageView_->setFrame(layout.frame);
 }

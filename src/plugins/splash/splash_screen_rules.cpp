@@ -104,8 +104,7 @@ ActivityIndicatorStyle MLTSplashScreen::indicatorStyle(const std::optional<std::
 MLTSplashScreen::Layout MLTSplashScreen::imageLayout(Size image, Size screen, Size view,
                                                      int statusBarOrientation,
                                                      const MLTDeviceKind& device,
-                                                     bool systemBefore7,
-                                                     double statusBarHeight) {
+                                                     bool systemBefore7, double statusBarHeight) {
     Layout layout;
     double width = image.width;
     double height = image.height;
