@@ -13,6 +13,8 @@ packages=(
   # The page's sound: audio/video parsing and conversion, and autoaudiosink, which falls back to
   # a fake sink where there is no sound card (headless runs, CI).
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  # The audio route: the sound server's outputs, and a private server for the tests.
+  libpulse-dev pulseaudio pulseaudio-utils
   nodejs
 )
 

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -74,9 +75,11 @@ std::unique_ptr<XvfbServer> prepareDisplay(const RunOptions& options) {
         }
         return nullptr;
     }
-    const int scale = options.device.scale;
-    auto server = XvfbServer::start(static_cast<int>(std::lround(options.device.width)) * scale,
-                                    static_cast<int>(std::lround(options.device.height)) * scale);
+    // Square, so that the window fits when the interface turns.
+    const int side =
+        static_cast<int>(std::lround(std::max(options.device.width, options.device.height))) *
+        options.device.scale;
+    auto server = XvfbServer::start(side, side);
     setenv("DISPLAY", server->display().c_str(), 1);
     setenv("GDK_BACKEND", "x11", 1);
     unsetenv("WAYLAND_DISPLAY");

@@ -1,14 +1,19 @@
 #include "bridge/plugin.h"
 
 #include <cxxabi.h>
+#include <fmt/format.h>
 
 #include <cstdlib>
 #include <typeinfo>
 
 #include "bridge/command_delegate.h"
 #include "bridge/framework_notifications.h"
+#include "foundation/bundle.h"
+#include "foundation/localized_strings.h"
 #include "platform/application.h"
 #include "platform/application_notifications.h"
+#include "platform/locale.h"
+#include "platform/view_factory.h"
 #include "webview/web_view_engine_protocol.h"
 
 namespace marlet {
@@ -42,6 +47,18 @@ MLTPlugin::MLTPlugin(const Platform& platform,
 }
 
 MLTPlugin::~MLTPlugin() = default;
+
+std::string MLTPlugin::pluginLocalizedString(std::string_view key) const {
+    const auto folder = platform_.mainBundle.pathForResource(className(), "bundle");
+    if (!folder) {
+        return std::string(key);
+    }
+    return localizedStringForKey(*folder, key, platform_.currentLocale.localeIdentifier());
+}
+
+std::shared_ptr<Image> MLTPlugin::pluginImageResource(std::string_view imageName) const {
+    return platform_.views.imageNamed(fmt::format("{}.bundle/{}", className(), imageName));
+}
 
 void MLTPlugin::dispose() {
     std::lock_guard lock(referencesMutex_);

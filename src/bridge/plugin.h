@@ -16,6 +16,7 @@
 namespace marlet {
 
 class ApplicationDelegate;
+class Image;
 class MLTCommandDelegate;
 class MLTInvokedUrlCommand;
 class MLTPluginResult;
@@ -30,6 +31,13 @@ class View;
 // delegate, then calls pluginInitialize.
 class MLTPlugin : public std::enable_shared_from_this<MLTPlugin> {
   public:
+    // The text for the key in the strings table of the resource bundle named after the
+    // plugin's class (<class>.bundle in the application bundle), for the current locale; the
+    // key itself when the bundle has no text for it.
+    std::string pluginLocalizedString(std::string_view key) const;
+    // The image of that name in the plugin's resource bundle ("<class>.bundle/<name>"), or none.
+    std::shared_ptr<Image> pluginImageResource(std::string_view imageName) const;
+
     // initWithWebViewEngine: subscribes to the terminate, memory-warning, open-URL and reset
     // notifications and keeps the engine. An engine that is itself a plugin passes none and
     // sets itself with setWebViewEngine once it is owned.

@@ -49,19 +49,21 @@ const Value* Bundle::objectForInfoDictionaryKey(std::string_view key) const {
     return infoDictionary_.find(key);
 }
 
-bool Bundle::boolForInfoDictionaryKey(std::string_view key) const {
-    const Value* value = infoDictionary_.find(key);
+std::optional<bool> Bundle::boolForInfoDictionaryKey(std::string_view key) const {
+    const Value* value = objectForInfoDictionaryKey(key);
     if (value == nullptr) {
-        return false;
+        return std::nullopt;
     }
     if (auto flag = value->boolean()) {
-        return *flag;
+        return flag;
     }
     if (auto number = value->number()) {
         return *number != 0;
     }
-    const std::string* text = value->string();
-    return text != nullptr && boolValue(*text);
+    if (const std::string* text = value->string()) {
+        return boolValue(*text);
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> Bundle::pathForResource(std::string_view name, std::string_view type,

@@ -22,9 +22,9 @@ class Bundle {
     const std::string& bundlePath() const { return bundlePath_; }
     const Dictionary& infoDictionary() const { return infoDictionary_; }
     const Value* objectForInfoDictionaryKey(std::string_view key) const;
-    // The value read as a boolean: true for a true boolean, a non-zero number or a text that
-    // reads as true (boolValue); false when absent.
-    bool boolForInfoDictionaryKey(std::string_view key) const;
+    // The entry read as a boolean: a boolean, a number other than 0, or text by boolValue;
+    // none when the entry is absent or of another kind.
+    std::optional<bool> boolForInfoDictionaryKey(std::string_view key) const;
 
     // The path of the file or folder "name.type" (just "name" when the type is empty) in the
     // given folder of the bundle (the bundle itself when empty); nullopt when there is none, or

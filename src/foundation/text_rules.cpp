@@ -87,6 +87,30 @@ bool boolValue(std::string_view text) {
     return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
 }
 
+std::int64_t integerValue(std::string_view text) {
+    std::size_t i = skipSpace(text);
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    // Accumulated as a negative number, whose range reaches the lowest value.
+    constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
+    std::int64_t value = 0;
+    for (; i < text.size() && isDigit(text[i]); ++i) {
+        const int digit = text[i] - '0';
+        if (value < (lowest + digit) / 10) {
+            value = lowest;
+            break;
+        }
+        value = value * 10 - digit;
+    }
+    if (negative) {
+        return value;
+    }
+    return value == lowest ? std::numeric_limits<std::int64_t>::max() : -value;
+}
+
 double floatValue(std::string_view text) {
     std::size_t i = skipSpace(text);
     bool negative = false;

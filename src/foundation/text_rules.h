@@ -18,6 +18,10 @@ bool boolValue(std::string_view text);
 // widened. No numeric prefix reads as 0; out-of-range magnitudes become infinity or zero.
 double floatValue(std::string_view text);
 
+// The decimal integer the text begins with, after leading white space and an optional sign;
+// no digits read as 0, and values beyond 64 bits stop at the nearest limit.
+std::int64_t integerValue(std::string_view text);
+
 // A 32-bit unsigned hexadecimal number after leading white space, with an optional "0x" or
 // "0X", read up to the first character that is not a hexadecimal digit. No digits: none.
 // A value beyond 32 bits gives all bits set.

@@ -27,6 +27,8 @@ class Application {
         std::function<void()> handler) = 0;
     // Any thread. An identifier of a task that is not running is ignored.
     virtual void endBackgroundTask(BackgroundTaskIdentifier identifier) = 0;
+    // Turns the interface to the device's orientation if the root view controller allows it.
+    virtual void attemptRotationToDeviceOrientation() = 0;
 };
 
 }  // namespace marlet

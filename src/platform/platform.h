@@ -7,6 +7,7 @@
 namespace marlet {
 
 class AlertPresenter;
+class AudioSession;
 class Application;
 class BackgroundQueue;
 class Bundle;
@@ -18,6 +19,7 @@ class MainLoop;
 class NotificationCenter;
 class Pasteboard;
 class PhotoLibrary;
+class StatusBar;
 class StoreReview;
 class UrlCache;
 class UrlOpener;
@@ -61,6 +63,9 @@ struct Platform {
     PhotoLibrary& photoLibrary;
     // Where URL protocols register to serve the web view's requests of their schemes.
     UrlProtocolRegistry& urlProtocols;
+    StatusBar& statusBar;
+    // The shared audio session: outputs, overrides and route changes.
+    AudioSession& audioSession;
     // The port and caching of the server that hands the application's files to the web view.
     LocalServerSettings localServer{};
 };

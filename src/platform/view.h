@@ -43,6 +43,18 @@ class View {
     virtual void addSubview(std::shared_ptr<View> view) = 0;
     // Moves a subview behind its siblings; other views are ignored.
     virtual void sendSubviewToBack(const View& view) = 0;
+    // Leaves the superview; nothing happens without one.
+    virtual void removeFromSuperview() = 0;
+
+    // A hidden view is not drawn and takes no touches, nor do its subviews.
+    virtual bool isHidden() const = 0;
+    virtual void setHidden(bool hidden) = 0;
+    // From 0 (transparent) to 1 (opaque), applied to the subviews too.
+    virtual double alpha() const = 0;
+    virtual void setAlpha(double alpha) = 0;
+    // False: touches on the view and its subviews are ignored.
+    virtual bool isUserInteractionEnabled() const = 0;
+    virtual void setUserInteractionEnabled(bool enabled) = 0;
 };
 
 }  // namespace marlet

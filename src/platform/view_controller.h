@@ -42,6 +42,9 @@ class ViewController {
     // Mask of the platform's orientation bits (portrait 2, upside down 4, landscape 8 and 16).
     virtual std::uint32_t supportedInterfaceOrientations() const { return 30; }
     virtual bool shouldAutorotate() const { return true; }
+    // What the status bar shows while this controller decides its appearance.
+    virtual bool prefersStatusBarHidden() const { return false; }
+    virtual int preferredStatusBarStyle() const { return 0; }
 
   protected:
     void setView(std::shared_ptr<View> view) { view_ = std::move(view); }

@@ -94,7 +94,7 @@ void MLTViewController::printVersion() const {
 void MLTViewController::printMultitaskingInfo() const {
     const bool device = platform_.device.isMultitaskingSupported().value_or(false);
     const bool exitsOnSuspend =
-        platform_.mainBundle.boolForInfoDictionaryKey("UIApplicationExitsOnSuspend");
+        platform_.mainBundle.boolForInfoDictionaryKey("UIApplicationExitsOnSuspend").value_or(false);
     Log::line("Multi-tasking -> Device: {}, App: {}", device ? "YES" : "NO",
               exitsOnSuspend ? "NO" : "YES");
 }

@@ -109,11 +109,31 @@ class MLTViewController : public ViewController,
     static std::vector<int> parseInterfaceOrientations(const Value* orientations);
     bool supportsOrientation(int orientation) const;
     std::uint32_t supportedInterfaceOrientations() const override;
-    bool shouldAutorotate() const override { return true; }
+    // The platform's question is answered by the splash screen's switch (below).
+    bool shouldAutorotate() const override { return enabledAutorotation(); }
     const std::vector<int>& supportedOrientations() const { return supportedOrientations_; }
     void setSupportedOrientations(std::vector<int> orientations) {
         supportedOrientations_ = std::move(orientations);
     }
+
+    // SplashScreen extension: the splash screen turns autorotation off while it shows on
+    // devices whose launch image does not turn with them. Never set, it reads true.
+    bool enabledAutorotation() const { return enabledAutorotation_.value_or(true); }
+    void setEnabledAutorotation(bool enabled) { enabledAutorotation_ = enabled; }
+    // The controller's own answer to the should-autorotate question.
+    bool shouldAutorotateDefaultValue() const { return true; }
+
+    // StatusBar extension: the status bar plugin's wishes, which the controller gives the
+    // platform when the application lets view controllers decide the bar's appearance.
+    // Absent until set; absent reads as false and 0.
+    const std::optional<bool>& sb_hideStatusBar() const { return sb_hideStatusBar_; }
+    void setSb_hideStatusBar(std::optional<bool> hide) { sb_hideStatusBar_ = hide; }
+    const std::optional<int>& sb_statusBarStyle() const { return sb_statusBarStyle_; }
+    void setSb_statusBarStyle(std::optional<int> style) { sb_statusBarStyle_ = style; }
+    bool prefersStatusBarHidden() const override { return sb_hideStatusBar_.value_or(false); }
+    int preferredStatusBarStyle() const override { return sb_statusBarStyle_.value_or(0); }
+    // The platform asks the two questions above again.
+    void setNeedsStatusBarAppearanceUpdate();
 
     // MLTBridgeHost and properties.
     const Platform& platform() const override { return platform_; }
@@ -175,6 +195,9 @@ class MLTViewController : public ViewController,
     std::optional<std::string> baseUserAgent_;
     std::optional<std::string> configFile_;
     std::vector<NotificationCenter::Token> observers_;
+    std::optional<bool> enabledAutorotation_;
+    std::optional<bool> sb_hideStatusBar_;
+    std::optional<int> sb_statusBarStyle_;
 };
 
 }  // namespace marlet

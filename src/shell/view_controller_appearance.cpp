@@ -1,10 +1,12 @@
-// MLTViewController: supported orientations and the background colour.
+// MLTViewController: supported orientations, the status bar's appearance and the background
+// colour.
 #include <re2/re2.h>
 
 #include <algorithm>
 #include <string>
 
 #include "foundation/text_rules.h"
+#include "platform/status_bar.h"
 #include "shell/view_controller.h"
 
 namespace marlet {
@@ -62,6 +64,10 @@ std::uint32_t MLTViewController::supportedInterfaceOrientations() const {
         }
     }
     return mask;
+}
+
+void MLTViewController::setNeedsStatusBarAppearanceUpdate() {
+    platform_.statusBar.updateAppearance(*this);
 }
 
 std::optional<Color> MLTViewController::colorFromColorString(

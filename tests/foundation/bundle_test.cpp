@@ -80,9 +80,9 @@ TEST(Bundle, BoolForInfoDictionaryKeyReadsBooleansNumbersAndTexts) {
   <key>list</key><array/>
 </dict></plist>)");
     const Bundle bundle(app.path().string());
-    const std::pair<const char*, bool> cases[] = {
-        {"yes", true},  {"no", false},   {"one", true},   {"zero", false},
-        {"text", true}, {"word", false}, {"list", false}, {"absent", false},
+    const std::pair<const char*, std::optional<bool>> cases[] = {
+        {"yes", true},  {"no", false},   {"one", true},         {"zero", false},
+        {"text", true}, {"word", false}, {"list", std::nullopt}, {"absent", std::nullopt},
     };
     for (const auto& [key, expected] : cases) {
         EXPECT_EQ(bundle.boolForInfoDictionaryKey(key), expected) << key;

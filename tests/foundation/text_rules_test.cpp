@@ -38,6 +38,26 @@ TEST(TextRulesTest, FloatValueReadsTheLongestDecimalPrefix) {
     }
 }
 
+TEST(TextRulesTest, IntegerValueReadsTheLeadingDecimalIntegerAndStopsAtTheLimits) {
+    const std::vector<std::tuple<std::string, std::int64_t>> cases = {
+        {"8", 8},
+        {"  -12abc", -12},
+        {"+3", 3},
+        {"1e3", 1},
+        {"7.9", 7},
+        {"0x10", 0},
+        {"", 0},
+        {"-", 0},
+        {"9223372036854775807", INT64_MAX},
+        {"9223372036854775808", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN},
+        {"-99999999999999999999", INT64_MIN},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(integerValue(text), expected) << '"' << text << '"';
+    }
+}
+
 TEST(TextRulesTest, FloatValueIsSinglePrecisionWidened) {
     EXPECT_EQ(floatValue("0.1"), static_cast<double>(0.1F));
     EXPECT_NE(floatValue("0.1"), 0.1);

@@ -159,6 +159,8 @@ Platform withBundle(const Platform& base, Bundle& bundle) {
         .alerts = base.alerts,
         .photoLibrary = base.photoLibrary,
         .urlProtocols = base.urlProtocols,
+        .statusBar = base.statusBar,
+        .audioSession = base.audioSession,
         .localServer = base.localServer,
     };
 }

@@ -299,6 +299,41 @@ if (typeof document === 'object') {
             return Promise.race([answer, timeout]);
         }
 
+        // The status bar tells the page about taps on it and about its visibility; _ready also
+        // applies the configuration's overlay setting (the game starts below the bar).
+        function watchStatusBar() {
+            if (!bridge) {
+                return;
+            }
+            bridge.exec((event) => {
+                if (event && event.type === 'tap') {
+                    pauseWhenHidden();
+                }
+            }, null, 'StatusBar', '_ready', []);
+        }
+
+        // As music players do, the game pauses when its sound output goes away (headphones
+        // pulled out).
+        function watchAudioRoute() {
+            if (bridge) {
+                bridge.exec((reason) => {
+                    if (reason === 'old-device-unavailable') {
+                        pauseWhenHidden();
+                    }
+                }, null, 'AudioRoute', 'setRouteChangeCallback', []);
+            }
+        }
+
+        // The road runs up the screen: a game in progress stays upright, the title turns freely.
+        const PORTRAIT = 1;
+        const ANY_ORIENTATION = 15;
+
+        function lockOrientation(mask) {
+            if (bridge) {
+                bridge.exec(null, null, 'ScreenOrientation', 'screenOrientation', [mask]);
+            }
+        }
+
         function requestReview() {
             if (bridge) {
                 bridge.exec(null, null, 'InAppRatingsReview', 'requestReview', []);
@@ -491,6 +526,7 @@ if (typeof document === 'object') {
         // --- Game flow ----------------------------------------------------------------------
 
         function startGame() {
+            lockOrientation(PORTRAIT);
             game = Lanes.createGame(window.innerWidth, window.innerHeight);
             screen = 'play';
             startLevel(1);
@@ -512,6 +548,7 @@ if (typeof document === 'object') {
                 alert(`Game over! Score: ${game.score}`);
                 screen = 'title';
                 game = null;
+                lockOrientation(ANY_ORIENTATION);
                 draw();
                 // Asked once, after the second game: the player has come back for more.
                 if (gameOvers === 2) {
@@ -635,6 +672,8 @@ if (typeof document === 'object') {
         // --- Start --------------------------------------------------------------------------
 
         function onDeviceReady() {
+            watchStatusBar();
+            watchAudioRoute();
             loadProgress().then(() => screen === 'title' && drawTitle());
             fetchDeviceInfo().then((info) => {
                 device = Lanes.deviceLine(info);

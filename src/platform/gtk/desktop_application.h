@@ -43,6 +43,15 @@ class DesktopApplication final : public Application {
     BackgroundTaskIdentifier beginBackgroundTaskWithExpirationHandler(
         std::function<void()> handler) override;
     void endBackgroundTask(BackgroundTaskIdentifier identifier) override;
+    void attemptRotationToDeviceOrientation() override {
+        if (rotationAttempt_) {
+            rotationAttempt_();
+        }
+    }
+    // What turns the interface (the host's window) on an attempt.
+    void setRotationHandler(std::function<void()> handler) {
+        rotationAttempt_ = std::move(handler);
+    }
     // Lets the delegate go (the platform is shutting down).
     void releaseDelegate() { delegate_.reset(); }
     State state() const { return state_; }
@@ -86,6 +95,7 @@ class DesktopApplication final : public Application {
     // Main thread only.
     std::map<BackgroundTaskIdentifier, std::function<void()>> backgroundTasks_;
     BackgroundTaskIdentifier lastTask_ = UIBackgroundTaskInvalid;
+    std::function<void()> rotationAttempt_;
     GMemoryMonitor* memoryMonitor_;
 };
 

@@ -14,6 +14,7 @@
 #include "foundation/user_defaults.h"
 #include "platform/gtk/desktop_alert_presenter.h"
 #include "platform/gtk/desktop_application.h"
+#include "platform/gtk/desktop_audio_session.h"
 #include "platform/gtk/desktop_device.h"
 #include "platform/gtk/desktop_gesture_recognizers.h"
 #include "platform/gtk/desktop_legacy_web_view.h"
@@ -21,6 +22,8 @@
 #include "platform/gtk/desktop_main_loop.h"
 #include "platform/gtk/desktop_pasteboard.h"
 #include "platform/gtk/desktop_photo_library.h"
+#include "platform/gtk/desktop_rotation.h"
+#include "platform/gtk/desktop_status_bar.h"
 #include "platform/gtk/desktop_store_review.h"
 #include "platform/gtk/desktop_ui_web_view.h"
 #include "platform/gtk/desktop_url_cache.h"
@@ -109,9 +112,12 @@ struct DesktopPlatform::Impl {
     DesktopWebViewFactory webViews;
     DesktopUrlCache urlCache;
     DesktopApplication application;
+    DesktopStatusBar statusBar;
     DesktopViewFactory views;
     DesktopAlertPresenter alerts;
     DesktopLegacyWebView legacyWebView;
+    DesktopRotation rotation;
+    DesktopAudioSession audioSession;
     ThreadPool threadPool;
     ThreadPoolQueue backgroundQueue;
     Platform platform;
@@ -125,7 +131,8 @@ DesktopPlatform::Impl::Impl(DesktopOptions options_)
       bundle(options.bundle.string()),
       userDefaults(folders.library / "Preferences" /
                    (bundleString(bundle, "CFBundleIdentifier", "marlet") + ".plist")),
-      device(options.systemVersion, std::string(options.device.model)),
+      device(options.systemVersion, std::string(options.device.model),
+             options.device.interfaceIdiom),
       urlOpener(makeUrlOpener(options.launchExternalUrls)),
       urlLoading(backgroundQueue),
       photoLibrary(options.photos, options.deniedPhotos, backgroundQueue),
@@ -134,10 +141,13 @@ DesktopPlatform::Impl::Impl(DesktopOptions options_)
       webViews(mainLoop, folders, userDefaults, urlSchemes),
       urlCache(webViews, folders.library / "Caches"),
       application(notificationCenter, mainLoop),
-      views(Rect{0, 0, options.device.width, options.device.height},
+      statusBar(notificationCenter, options.device.width, options.device.statusBarHeight,
+                bundle.boolForInfoDictionaryKey("UIStatusBarHidden").value_or(false)),
+      views({.bounds = {0, 0, options.device.width, options.device.height},
+             .scale = options.device.scale},
             bundleString(bundle, "CFBundleDisplayName",
                          bundleString(bundle, "CFBundleName", "Marlet")),
-            application),
+            application, statusBar, bundle),
       alerts(
           mainLoop,
           [this]() -> GtkWindow* {
@@ -146,6 +156,9 @@ DesktopPlatform::Impl::Impl(DesktopOptions options_)
           },
           options.dialogAnswers),
       legacyWebView(mainLoop, alerts, webViews),
+      rotation(views, statusBar, device, application, webViews, legacyWebView,
+               {options.device.width, options.device.height}),
+      audioSession(mainLoop, notificationCenter),
       backgroundQueue(threadPool),
       platform{
           .mainLoop = mainLoop,
@@ -170,6 +183,8 @@ DesktopPlatform::Impl::Impl(DesktopOptions options_)
           .alerts = alerts,
           .photoLibrary = photoLibrary,
           .urlProtocols = urlLoading,
+          .statusBar = statusBar,
+          .audioSession = audioSession,
           .localServer = options.localServer,
       } {
     application.setRootViewController([this]() -> std::shared_ptr<ViewController> {
@@ -216,7 +231,9 @@ const DesktopPhotoLibrary& DesktopPlatform::photoLibrary() const {
 }
 
 bool DesktopPlatform::launch(std::shared_ptr<ApplicationDelegate> delegate) {
-    return impl_->application.launch(std::move(delegate), {});
+    const bool launched = impl_->application.launch(std::move(delegate), {});
+    impl_->rotation.launched();
+    return launched;
 }
 
 bool DesktopPlatform::openURL(const Url& url) {
@@ -242,16 +259,41 @@ void DesktopPlatform::setTerminationHandler(std::function<void()> handler) {
 
 void DesktopPlatform::snapshot(const std::filesystem::path& file,
                                std::function<void(std::optional<std::string> error)> done) {
-    if (auto legacy = impl_->legacyWebView.last()) {
-        legacy->snapshot(file, std::move(done));
+    auto window = impl_->views.keyWindow();
+    if (!window) {
+        impl_->mainLoop.post([done = std::move(done)] { done("there is no window"); });
         return;
     }
+    auto legacy = impl_->legacyWebView.last();
     auto webView = impl_->webViews.last();
-    if (!webView) {
-        impl_->mainLoop.post([done = std::move(done)] { done("there is no web view"); });
+    if (!legacy && !webView) {
+        impl_->mainLoop.post(
+            [window, file, done = std::move(done)] { done(window->snapshot(file, nullptr)); });
         return;
     }
-    webView->snapshot(file, std::move(done));
+    // The window shows what WebKit drew last, which may lag behind the page; WebKit's own picture
+    // of the page is what the page holds now, and takes the web view's place in the window's.
+    SnapshotDone withPage = [this, file, done = std::move(done)](std::optional<std::string> error) {
+        auto shown = impl_->views.keyWindow();
+        if (!shown) {
+            done("there is no window");
+            return;
+        }
+        cairo_surface_t* page = error ? nullptr : cairo_image_surface_create_from_png(file.c_str());
+        if (page != nullptr && cairo_surface_status(page) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(page);
+            page = nullptr;
+        }
+        done(shown->snapshot(file, page));
+        if (page != nullptr) {
+            cairo_surface_destroy(page);
+        }
+    };
+    if (legacy) {
+        legacy->snapshot(file, std::move(withPage));
+    } else {
+        webView->snapshot(file, std::move(withPage));
+    }
 }
 
 }  // namespace marlet

@@ -72,8 +72,8 @@ class DesktopPlatform {
     // Runs once the application has terminated, before run() returns.
     void setTerminationHandler(std::function<void()> handler);
 
-    // Writes a PNG of the key window's web view as shown; done gets none, or why it failed,
-    // on the main thread.
+    // Writes a PNG of the key window as shown (status bar, splash, web view); done gets none,
+    // or why it failed, on the main thread.
     void snapshot(const std::filesystem::path& file,
                   std::function<void(std::optional<std::string> error)> done);
 

@@ -20,8 +20,4 @@ DesktopScrollView::~DesktopScrollView() {
     g_object_unref(webKitWidget_);
 }
 
-bool DesktopScrollView::isHidden() const {
-    return !gtk_widget_get_visible(widget());
-}
-
 }  // namespace marlet

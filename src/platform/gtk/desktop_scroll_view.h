@@ -18,7 +18,7 @@ class DesktopScrollView final : public DesktopView, public ScrollView {
     void setScrollEnabled(bool enabled) override { scrollEnabled_ = enabled; }
     bool bounces() const override { return bounces_; }
     void setBounces(bool bounces) override { bounces_ = bounces; }
-    bool isHidden() const override;
+    bool isHidden() const override { return DesktopView::isHidden(); }
     double decelerationRate() const override { return decelerationRate_; }
     void setDecelerationRate(double rate) override { decelerationRate_ = rate; }
 

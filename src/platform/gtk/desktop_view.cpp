@@ -89,11 +89,45 @@ void DesktopView::removeFromSuperview() {
     if (GtkWidget* parent = gtk_widget_get_parent(fixed_)) {
         gtk_container_remove(GTK_CONTAINER(parent), fixed_);
     }
-    if (superview_ != nullptr) {
-        std::erase_if(superview_->subviews_,
-                      [this](const auto& view) { return view.get() == this; });
-        superview_ = nullptr;
+    if (superview_ == nullptr) {
+        return;
     }
+    auto& siblings = superview_->subviews_;
+    superview_ = nullptr;
+    auto found = std::find_if(siblings.begin(), siblings.end(),
+                              [this](const auto& view) { return view.get() == this; });
+    if (found != siblings.end()) {
+        // The superview may hold the last reference: this view may go with it, at the end.
+        const std::shared_ptr<DesktopView> last = std::move(*found);
+        siblings.erase(found);
+    }
+}
+
+bool DesktopView::isHidden() const {
+    return !gtk_widget_get_visible(fixed_);
+}
+
+void DesktopView::setHidden(bool hidden) {
+    // Showing the whole window must not show a hidden view again.
+    gtk_widget_set_no_show_all(fixed_, hidden ? TRUE : FALSE);
+    gtk_widget_set_visible(fixed_, hidden ? FALSE : TRUE);
+}
+
+double DesktopView::alpha() const {
+    return gtk_widget_get_opacity(fixed_);
+}
+
+void DesktopView::setAlpha(double alpha) {
+    gtk_widget_set_opacity(fixed_, std::clamp(alpha, 0.0, 1.0));
+}
+
+bool DesktopView::isUserInteractionEnabled() const {
+    return gtk_widget_get_sensitive(fixed_) != FALSE;
+}
+
+// An insensitive widget and everything in it takes no input; WebKit draws the same either way.
+void DesktopView::setUserInteractionEnabled(bool enabled) {
+    gtk_widget_set_sensitive(fixed_, enabled ? TRUE : FALSE);
 }
 
 void DesktopView::setFrame(const Rect& frame) {

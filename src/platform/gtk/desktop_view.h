@@ -36,6 +36,13 @@ class DesktopView : public View {
     // Only desktop views can be added; others are ignored.
     void addSubview(std::shared_ptr<View> view) override;
     void sendSubviewToBack(const View& view) override;
+    void removeFromSuperview() override;
+    bool isHidden() const override;
+    void setHidden(bool hidden) override;
+    double alpha() const override;
+    void setAlpha(double alpha) override;
+    bool isUserInteractionEnabled() const override;
+    void setUserInteractionEnabled(bool enabled) override;
 
     // The view keeps a recogniser attached to it for as long as it lives.
     void keepGestureRecognizer(std::shared_ptr<LongPressGestureRecognizer> recognizer) {
@@ -53,7 +60,6 @@ class DesktopView : public View {
 
   private:
     void place(DesktopView& subview);
-    void removeFromSuperview();
 
     GtkWidget* fixed_;
     GtkWidget* content_ = nullptr;

@@ -1,20 +1,49 @@
 #include "platform/gtk/desktop_window.h"
 
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "platform/gtk/desktop_application.h"
 #include "platform/gtk/desktop_view.h"
 
 namespace marlet {
+namespace {
+
+void collectWebKitWidgets(GtkWidget* widget, gpointer found) {
+    if (WEBKIT_IS_WEB_VIEW(widget)) {
+        static_cast<std::vector<GtkWidget*>*>(found)->push_back(widget);
+    } else if (GTK_IS_CONTAINER(widget)) {
+        gtk_container_forall(GTK_CONTAINER(widget), &collectWebKitWidgets, found);
+    }
+}
+
+// Draws the picture over the widget's area instead of the widget.
+gboolean drawPicture(GtkWidget* widget, cairo_t* cairo, cairo_surface_t* picture) {
+    const int width = cairo_image_surface_get_width(picture);
+    const int height = cairo_image_surface_get_height(picture);
+    if (width > 0 && height > 0) {
+        cairo_scale(cairo, gtk_widget_get_allocated_width(widget) / static_cast<double>(width),
+                    gtk_widget_get_allocated_height(widget) / static_cast<double>(height));
+        cairo_set_source_surface(cairo, picture, 0, 0);
+        cairo_paint(cairo);
+    }
+    return TRUE;
+}
+
+}  // namespace
 
 DesktopWindow::DesktopWindow(const Rect& frame, const std::string& title,
                              DesktopApplication& application)
     : frame_(frame),
       application_(application),
-      window_(GTK_WIDGET(g_object_ref_sink(gtk_window_new(GTK_WINDOW_TOPLEVEL)))) {
+      window_(GTK_WIDGET(g_object_ref_sink(gtk_window_new(GTK_WINDOW_TOPLEVEL)))),
+      overlay_(gtk_overlay_new()) {
     GtkWindow* window = GTK_WINDOW(window_);
+    gtk_container_add(GTK_CONTAINER(window_), overlay_);
     gtk_window_set_title(window, title.c_str());
     gtk_window_set_resizable(window, FALSE);
     gtk_widget_set_size_request(window_, static_cast<int>(std::lround(frame.width)),
@@ -57,6 +86,56 @@ DesktopWindow::~DesktopWindow() {
     g_object_unref(window_);
 }
 
+void DesktopWindow::setFrame(const Rect& frame) {
+    frame_ = frame;
+    gtk_widget_set_size_request(window_, static_cast<int>(std::lround(frame.width)),
+                                static_cast<int>(std::lround(frame.height)));
+    gtk_window_resize(GTK_WINDOW(window_), static_cast<int>(std::lround(frame.width)),
+                      static_cast<int>(std::lround(frame.height)));
+    if (root_ && root_->isViewLoaded()) {
+        root_->view()->setFrame(frame.bounds());
+    }
+}
+
+void DesktopWindow::addOverlay(GtkWidget* widget) {
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), widget);
+}
+
+std::optional<std::string> DesktopWindow::snapshot(const std::filesystem::path& file,
+                                                   cairo_surface_t* page) const {
+    const int scale = gtk_widget_get_scale_factor(window_);
+    const int width = gtk_widget_get_allocated_width(overlay_);
+    const int height = gtk_widget_get_allocated_height(overlay_);
+    if (!gtk_widget_get_realized(overlay_) || width <= 1 || height <= 1) {
+        return "the window is not shown";
+    }
+    std::vector<GtkWidget*> webViews;
+    if (page != nullptr) {
+        collectWebKitWidgets(overlay_, &webViews);
+    }
+    std::vector<unsigned long> handlers;
+    for (GtkWidget* webView : webViews) {
+        handlers.push_back(g_signal_connect(webView, "draw", G_CALLBACK(&drawPicture), page));
+    }
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width * scale, height * scale);
+    cairo_surface_set_device_scale(surface, scale, scale);
+    cairo_t* cairo = cairo_create(surface);
+    // As the screen shows it: the window's ground, the content, the overlays.
+    gtk_render_background(gtk_widget_get_style_context(window_), cairo, 0, 0, width, height);
+    gtk_widget_draw(overlay_, cairo);
+    cairo_destroy(cairo);
+    for (std::size_t i = 0; i < webViews.size(); ++i) {
+        g_signal_handler_disconnect(webViews[i], handlers[i]);
+    }
+    const cairo_status_t status = cairo_surface_write_to_png(surface, file.c_str());
+    cairo_surface_destroy(surface);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        return std::string(cairo_status_to_string(status));
+    }
+    return std::nullopt;
+}
+
 void DesktopWindow::setRootViewController(std::shared_ptr<ViewController> controller) {
     root_ = std::move(controller);
 }
@@ -71,7 +150,7 @@ void DesktopWindow::makeKeyAndVisible() {
         root->viewWillAppear(false);
         if (view) {
             view->setFrame(frame_.bounds());
-            gtk_container_add(GTK_CONTAINER(window_), view->widget());
+            gtk_container_add(GTK_CONTAINER(overlay_), view->widget());
         }
         root->viewWillLayoutSubviews();
         root->viewDidLayoutSubviews();

@@ -1,19 +1,23 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/window.h"
 
 typedef struct _GtkWidget GtkWidget;
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace marlet {
 
 class DesktopApplication;
 
-// A top-level GTK window the size of the device's screen (not resizable: a device's screen is
-// not). It shows its root view controller's view and tells the application when it gains or
-// loses the focus, is minimised or restored, and is closed.
+// A top-level GTK window the size of the device's screen (not resizable by the person: a
+// device's screen is not; it turns with the interface). It shows its root view controller's view
+// and tells the application when it gains or loses the focus, is minimised or restored, and is
+// closed.
 class DesktopWindow final : public Window {
   public:
     DesktopWindow(const Rect& frame, const std::string& title, DesktopApplication& application);
@@ -22,8 +26,10 @@ class DesktopWindow final : public Window {
     DesktopWindow& operator=(const DesktopWindow&) = delete;
 
     Rect frame() const override { return frame_; }
-    // The window never resizes, so there is nothing to follow.
+    // The root view always takes the window's size.
     void setAutoresizesSubviews(bool /*autoresizes*/) override {}
+    // A new size when the interface turns; the root view follows.
+    void setFrame(const Rect& frame);
     std::shared_ptr<ViewController> rootViewController() const override { return root_; }
     void setRootViewController(std::shared_ptr<ViewController> controller) override;
     // Loads the root's view, puts it in the window and shows the window, with the controller's
@@ -31,11 +37,19 @@ class DesktopWindow final : public Window {
     void makeKeyAndVisible() override;
 
     GtkWidget* widget() const { return window_; }
+    // Lays the widget over the window's content (the status bar's strip).
+    void addOverlay(GtkWidget* widget);
+    // Writes a PNG of the whole window as drawn now, at the display's scale, with the page's
+    // picture (if given) in its web view's place; none, or why it failed.
+    std::optional<std::string> snapshot(const std::filesystem::path& file,
+                                        cairo_surface_t* page) const;
 
   private:
     Rect frame_;
     DesktopApplication& application_;
     GtkWidget* window_;
+    // The window's one child: the root view, with overlays above it.
+    GtkWidget* overlay_;
     bool keyAndVisible_ = false;
     std::shared_ptr<ViewController> root_;
 };

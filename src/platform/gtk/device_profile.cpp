@@ -7,8 +7,8 @@ namespace marlet {
 namespace {
 
 constexpr std::array kProfiles{
-    DeviceProfile{"phone", 375, 667, 2, "iPhone", "375x667 points at scale 2 (iPhone 8)"},
-    DeviceProfile{"tablet", 768, 1024, 2, "iPad", "768x1024 points at scale 2 (iPad)"},
+    DeviceProfile{"phone", 375, 667, 2, "iPhone", "375x667 points at scale 2 (iPhone 8)", 0, 20},
+    DeviceProfile{"tablet", 768, 1024, 2, "iPad", "768x1024 points at scale 2 (iPad)", 1, 20},
 };
 
 }  // namespace

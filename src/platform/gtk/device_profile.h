@@ -16,6 +16,10 @@ struct DeviceProfile {
     int scale;
     std::string_view model;
     std::string_view description;
+    // The user interface idiom: 0 phone, 1 pad.
+    int interfaceIdiom;
+    // In points, shown.
+    double statusBarHeight;
 };
 
 // Every profile, the default first.

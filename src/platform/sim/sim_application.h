@@ -16,6 +16,9 @@ namespace marlet {
 class SimApplication final : public Application {
   public:
     std::shared_ptr<ApplicationDelegate> delegate() const override { return delegate_; }
+    // Only counted.
+    void attemptRotationToDeviceOrientation() override { ++rotationAttempts_; }
+    int rotationAttempts() const { return rotationAttempts_; }
     void setDelegate(std::shared_ptr<ApplicationDelegate> delegate) {
         delegate_ = std::move(delegate);
     }
@@ -55,6 +58,7 @@ class SimApplication final : public Application {
     mutable std::mutex mutex_;
     std::map<BackgroundTaskIdentifier, std::function<void()>> backgroundTasks_;
     BackgroundTaskIdentifier lastTask_ = UIBackgroundTaskInvalid;
+    int rotationAttempts_ = 0;
 };
 
 }  // namespace marlet

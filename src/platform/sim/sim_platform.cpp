@@ -52,6 +52,7 @@ SimPlatform::SimPlatform()
     : folders_(makeSandbox()),
       bundle_(folders_.bundle.string()),
       userDefaults_(folders_.library / "Preferences" / "sim.plist"),
+      statusBar_(notificationCenter_, views_.mainScreenBounds().width, 20, false),
       platform_{
           .mainLoop = mainLoop_,
           .backgroundQueue = backgroundQueue_,
@@ -74,6 +75,8 @@ SimPlatform::SimPlatform()
           .alerts = alerts_,
           .photoLibrary = photoLibrary_,
           .urlProtocols = urlLoading_,
+          .statusBar = statusBar_,
+          .audioSession = audioSession_,
           // Tests run side by side: each engine's server takes a free port.
           .localServer = {.port = 0, .portIsExplicit = true},
       } {}

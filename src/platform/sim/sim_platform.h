@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "platform/sim/sim_alert_presenter.h"
 #include "platform/sim/sim_application.h"
+#include "platform/sim/sim_audio_session.h"
 #include "platform/sim/sim_background_queue.h"
 #include "platform/sim/sim_device.h"
 #include "platform/sim/sim_gesture_recognizers.h"
@@ -29,6 +30,7 @@
 #include "platform/sim/sim_view_factory.h"
 #include "platform/sim/sim_web_view.h"
 #include "platform/url_loading_system.h"
+#include "platform/status_bar.h"
 #include "platform/user_agent_state.h"
 
 namespace marlet {
@@ -70,6 +72,9 @@ class SimPlatform {
     SimPhotoLibrary& photoLibrary() { return photoLibrary_; }
     // Loads through it report to a SimUrlLoad (sim_url_load.h).
     UrlLoadingSystem& urlLoading() { return urlLoading_; }
+    // 20 points high across the screen's width, shown.
+    StatusBar& statusBar() { return statusBar_; }
+    SimAudioSession& audioSession() { return audioSession_; }
     // What engines made after the call ask of their local server (at first: any free port).
     void setLocalServer(LocalServerSettings settings) { platform_.localServer = settings; }
 
@@ -104,7 +109,7 @@ class SimPlatform {
     ManualMainLoop mainLoop_;
     NotificationCenter notificationCenter_;
     SimApplication application_;
-    SimViewFactory views_;
+    SimViewFactory views_{mainLoop_};
     SimDevice device_;
     SimPasteboard pasteboard_;
     SimStoreReview storeReview_;
@@ -122,6 +127,8 @@ class SimPlatform {
     SimPhotoLibrary photoLibrary_{mainLoop_};
     // Its loads start on the background queue, made after it (used only once a load starts).
     UrlLoadingSystem urlLoading_{backgroundQueue_};
+    StatusBar statusBar_;
+    SimAudioSession audioSession_{notificationCenter_};
     Platform platform_;
     // Last: joined first on destruction, while everything its tasks may touch still exists.
     SimBackgroundQueue backgroundQueue_;

@@ -19,8 +19,7 @@ class SimScrollView final : public SimView, public ScrollView {
     }
     bool bounces() const override { return bounces_; }
     void setBounces(bool bounces) override { bounces_ = bounces; }
-    bool isHidden() const override { return hidden_; }
-    void setHidden(bool hidden) { hidden_ = hidden; }
+    bool isHidden() const override { return SimView::isHidden(); }
     double decelerationRate() const override { return decelerationRate_; }
     void setDecelerationRate(double rate) override { decelerationRate_ = rate; }
 
@@ -29,7 +28,6 @@ class SimScrollView final : public SimView, public ScrollView {
   private:
     bool scrollEnabled_ = true;
     bool bounces_ = true;
-    bool hidden_ = false;
     double decelerationRate_ = kScrollViewDecelerationRateNormal;
     std::vector<bool> scrollEnabledChanges_;
 };

@@ -4,13 +4,40 @@
 
 namespace marlet {
 
+SimView::~SimView() {
+    for (const auto& subview : subviews_) {
+        if (auto* simView = dynamic_cast<SimView*>(subview.get())) {
+            simView->superview_ = nullptr;
+        }
+    }
+}
+
 void SimView::addSubview(std::shared_ptr<View> view) {
     if (!view || view.get() == this) {
         return;
     }
-    // Adding a subview again moves it to the front.
-    std::erase(subviews_, view);
+    // Adding a subview again moves it to the front; a view has one superview.
+    auto keep = view;
+    view->removeFromSuperview();
+    if (auto* simView = dynamic_cast<SimView*>(view.get())) {
+        simView->superview_ = this;
+    }
     subviews_.push_back(std::move(view));
+}
+
+void SimView::removeFromSuperview() {
+    if (superview_ == nullptr) {
+        return;
+    }
+    auto& siblings = superview_->subviews_;
+    superview_ = nullptr;
+    auto found = std::find_if(siblings.begin(), siblings.end(),
+                              [this](const auto& view) { return view.get() == this; });
+    if (found != siblings.end()) {
+        // The superview may hold the last reference: this view may go with it, at the end.
+        const std::shared_ptr<View> last = std::move(*found);
+        siblings.erase(found);
+    }
 }
 
 void SimView::sendSubviewToBack(const View& view) {

@@ -239,7 +239,7 @@ bool MLTLocalStorage::shouldRestore() const {
 }
 
 void MLTLocalStorage::onResignActive() {
-    if (platform().mainBundle.boolForInfoDictionaryKey("UIApplicationExitsOnSuspend")) {
+    if (platform().mainBundle.boolForInfoDictionaryKey("UIApplicationExitsOnSuspend").value_or(false)) {
         backup();
         return;
     }

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/view_factory.h"
+
+namespace marlet {
+
+class View;
+
+// Runs the animations at once, then shows each change they made to the alpha of the views
+// under the root gradually over the duration (a change to the root's own alpha shows at
+// once), then calls the completion. Views that go meanwhile are let go.
+void transitionAlpha(View& root, double seconds, ViewFactory::Animations animations,
+                     ViewFactory::Completion completion);
+
+}  // namespace marlet

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/geometry.h"
+
+namespace marlet {
+
+class DesktopApplication;
+class DesktopDevice;
+class DesktopLegacyWebView;
+class DesktopStatusBar;
+class DesktopViewFactory;
+class DesktopWebViewFactory;
+
+// Turns the interface as a phone does: when the device turns (its orientation is set, or the
+// person turns it with Ctrl+Left and Ctrl+Right in the window) or the application asks for an
+// attempt, the interface takes the device's orientation if the root view controller lets it
+// turn and supports it. A landscape interface swaps the window's width and height; the screen,
+// the status bar and the root view follow, and the page gets the resize and the
+// "orientationchange" event (with window.orientation) it would get on a phone.
+class DesktopRotation {
+  public:
+    DesktopRotation(DesktopViewFactory& views, DesktopStatusBar& statusBar, DesktopDevice& device,
+                    DesktopApplication& application, DesktopWebViewFactory& webViews,
+                    DesktopLegacyWebView& legacyWebViews, Size portrait);
+    ~DesktopRotation();
+    DesktopRotation(const DesktopRotation&) = delete;
+    DesktopRotation& operator=(const DesktopRotation&) = delete;
+
+    // The window is shown: the interface starts in an orientation the controller supports, and
+    // the person may turn the device.
+    void launched();
+    // The interface follows the device as far as the root view controller lets it.
+    void attempt();
+    // The person turns the device a quarter.
+    void turnDevice(bool clockwise);
+
+  private:
+    void turnTo(bool mayTurn);
+    void turnInterface(int orientation);
+
+    DesktopViewFactory& views_;
+    DesktopStatusBar& statusBar_;
+    DesktopDevice& device_;
+    DesktopApplication& application_;
+    DesktopWebViewFactory& webViews_;
+    DesktopLegacyWebView& legacyWebViews_;
+    Size portrait_;
+    unsigned long keyHandler_ = 0;
+};
+
+}  // namespace marlet
