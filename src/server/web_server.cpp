@@ -10,7 +10,7 @@
 #include <cstring>
 #include <thread>
 
-#include "server/file_descriptor.h"
+#include "foundation/file_descriptor.h"
 #include "server/loopback_socket.h"
 #include "server/request_handler.h"
 #include "server/server_log.h"
