@@ -48,7 +48,8 @@ int turned(int orientation, bool clockwise) {
 
 DesktopRotation::DesktopRotation(DesktopViewFactory& views, DesktopStatusBar& statusBar,
                                  DesktopDevice& device, DesktopApplication& application,
-                                 DesktopWebViewFactory& webViews, Size portrait)
+                                 DesktopWebViewFactory& webViews,
+                                 DesktopLegacyWebView& legacyWebViews, Size portrait)
     : views_(views),
       statusBar_(statusBar),
       device_(device),
