@@ -99,6 +99,7 @@ TEST_F(RelocationTest, OtherChoicesMoveTheStoresOutOfTheBackedUpPlace) {
 TEST_F(RelocationTest, OldStoreThatCannotBeMovedIsKeptForTheNextStart) {
     write(library("WebKit/LocalStorage/file__0.localstorage"), "only copy", 1);
     // Where Library/Caches should be, a file.
+    fs::remove_all(library("Caches"));
     write(library("Caches"), "in the way", 1);
     MLTLocalStorage::restoreLegacyDatabaseLocationsWithBackupType(sim_.platform(), "local");
     EXPECT_EQ(fileContents(library("WebKit/LocalStorage/file__0.localstorage")), "only copy");
@@ -160,6 +161,8 @@ TEST_F(RelocationTest, DatabasePathsOutsideTheContainerAreRepaired) {
 
 TEST_F(RelocationTest, PreferencesFileIsRepairedAtomicallyOrLeftAlone) {
     const fs::path plist = library("Preferences/org.marlet.sim.plist");
+    // Without Library/Caches, a stale location is repaired to Library/WebKit.
+    fs::remove_all(library("Caches"));
     // Missing: nothing happens.
     MLTLocalStorage::verifyAndFixDatabaseLocations(sim_.platform());
     EXPECT_FALSE(fs::exists(plist));

@@ -353,6 +353,7 @@ TEST_F(LocalStoragePluginTest, RestoreBringsBackNewerCopiesAndEqualDatesStayPut)
 TEST_F(LocalStoragePluginTest, FailedRestoreSaysWhyAndKeepsTheStore) {
     write(backups("localstorage.appdata.db"), "saved", 1);
     // Where the store's folder should be, a file.
+    fs::remove_all(sim_.folders().library / "Caches");
     write(sim_.folders().library / "Caches", "in the way", 9);
     storage_.plugin->callAction("restore", command("restore"));
     ASSERT_EQ(messages().size(), 1u);
