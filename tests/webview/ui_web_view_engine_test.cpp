@@ -16,6 +16,7 @@
 #include "bridge/navigation_hook.h"
 #include "bridge/plugin.h"
 #include "bridge/plugin_result.h"
+#include "echo_probe.h"
 #include "platform/sim/sim_platform.h"
 #include "platform/sim/sim_scroll_view.h"
 #include "platform/sim/sim_ui_web_view.h"
@@ -25,28 +26,6 @@
 #include "webview/ui_web_view_navigation_delegate.h"
 
 namespace marlet {
-
-// Answers every call at once with its first argument.
-class LegacyEchoProbe : public MLTPlugin {
-  public:
-    using MLTPlugin::MLTPlugin;
-
-    void echo(const MLTInvokedUrlCommand& command) {
-        sendPluginResult(MLTPluginResult(CommandStatus::Ok, command.argumentAtIndex(0)),
-                         command.callbackId());
-    }
-    void onReset() override { ++resets; }
-
-    int resets = 0;
-
-  protected:
-    const MLTActionTable& actionTable() const override {
-        static const auto table =
-            MLTActionTable::of<LegacyEchoProbe>({{"echo", &LegacyEchoProbe::echo}});
-        return table;
-    }
-};
-MARLET_REGISTER_PLUGIN(LegacyEchoProbe);
 
 class LegacyNavigationProbe : public MLTPlugin, public MLTNavigationHook {
   public:
@@ -235,15 +214,15 @@ TEST(UIEngine, PaginationValuesOutsideTheirListAndTheDecelerationSpeed) {
 }
 
 TEST(UIEngineGap, AGapNavigationFetchesAndRunsThePagesCommandsAtOnceAndIsCancelled) {
-    UIApp app(feature("LegacyEchoProbe", false) + feature("LegacyNavigationProbe", true));
+    UIApp app(feature("EchoProbe", false) + feature("LegacyNavigationProbe", true));
     app.start();
     auto& probe = dynamic_cast<LegacyNavigationProbe&>(
         *app.controller->getCommandInstance("LegacyNavigationProbe"));
     app.webView().clearRecords();
     app.webView().setResponder([](const std::string& script) -> SimUIWebView::Answer {
         if (script == kFetch) {
-            return {Value(R"([["Echo1","LegacyEchoProbe","echo",["hi"]],)"
-                          R"(["Echo2","LegacyEchoProbe","echo",[2]]])"),
+            return {Value(R"([["Echo1","EchoProbe","echo",["hi"]],)"
+                          R"(["Echo2","EchoProbe","echo",[2]]])"),
                     std::nullopt};
         }
         return {};
@@ -264,7 +243,7 @@ TEST(UIEngineGap, AGapNavigationFetchesAndRunsThePagesCommandsAtOnceAndIsCancell
 }
 
 TEST(UIEngineGap, JunkFloodsAndAnswersThatAreNoBatchCostNothingButTheirFetch) {
-    UIApp app(feature("LegacyEchoProbe", false));
+    UIApp app(feature("EchoProbe", false));
     app.start();
     app.webView().clearRecords();
     int fetches = 0;
@@ -280,9 +259,9 @@ TEST(UIEngineGap, JunkFloodsAndAnswersThatAreNoBatchCostNothingButTheirFetch) {
             case 2:
                 return {std::nullopt, std::string("ReferenceError: marlet is not defined")};
             default:
-                return {Value(fmt::format(R"([["E{}","LegacyEchoProbe","echo",[{}]]])", fetches,
-                                          fetches)),
-                        std::nullopt};
+                return {
+                    Value(fmt::format(R"([["E{}","EchoProbe","echo",[{}]]])", fetches, fetches)),
+                    std::nullopt};
         }
     });
     LogCapture log;
@@ -378,10 +357,9 @@ TEST(UIEngineNavigation, FileURLsLoadOnlyFromTheApplicationsFolders) {
 }
 
 TEST(UIEnginePageLoad, AStartResetsThePluginsAndAFinishReleasesTheLockAndAnnouncesThePage) {
-    UIApp app(feature("LegacyEchoProbe", true));
+    UIApp app(feature("EchoProbe", true));
     app.start();
-    auto& probe =
-        dynamic_cast<LegacyEchoProbe&>(*app.controller->getCommandInstance("LegacyEchoProbe"));
+    auto& probe = dynamic_cast<EchoProbe&>(*app.controller->getCommandInstance("EchoProbe"));
     Observed reset(app.sim, MLTPluginResetNotification);
     Observed loaded(app.sim, MLTPageDidLoadNotification);
     const void* webView = &app.webView().view();

@@ -14,6 +14,7 @@
 #include "bridge/navigation_hook.h"
 #include "bridge/plugin.h"
 #include "bridge/plugin_result.h"
+#include "echo_probe.h"
 #include "platform/sim/sim_scroll_view.h"
 #include "support/log_capture.h"
 #include "wk_app.h"
@@ -21,24 +22,6 @@
 namespace marlet {
 
 // Plugins the configuration can name.
-class EchoProbe : public MLTPlugin {
-  public:
-    using MLTPlugin::MLTPlugin;
-
-    void echo(const MLTInvokedUrlCommand& command) {
-        sendPluginResult(MLTPluginResult(CommandStatus::Ok, command.argumentAtIndex(0)),
-                         command.callbackId());
-    }
-    void onReset() override { ++resets; }
-
-    int resets = 0;
-
-  protected:
-    const MLTActionTable& actionTable() const override {
-        static const auto table = MLTActionTable::of<EchoProbe>({{"echo", &EchoProbe::echo}});
-        return table;
-    }
-};
 MARLET_REGISTER_PLUGIN(EchoProbe);
 
 class NavigationProbe : public MLTPlugin, public MLTNavigationHook {

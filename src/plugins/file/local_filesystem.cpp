@@ -318,6 +318,16 @@ MLTLocalFilesystem::Located MLTLocalFilesystem::locateURL(const MLTFilesystemURL
     return locate(filesystemPathForFullPath(*fullPath));
 }
 
+MLTLocalFilesystem::Located MLTLocalFilesystem::locateWritableURL(
+    const MLTFilesystemURL& url) const {
+    Located located = locateURL(url);
+    if (const auto* location = std::get_if<Location>(&located);
+        location && location->folder->readOnly()) {
+        return FileError::NoModificationAllowed;
+    }
+    return located;
+}
+
 FileError MLTLocalFilesystem::lookup(const Located& located, struct stat& facts) const {
     if (const auto* refused = std::get_if<FileError>(&located)) {
         return *refused;
@@ -543,14 +553,11 @@ MLTPluginResult MLTLocalFilesystem::readEntriesAtURL(const MLTFilesystemURL& loc
 
 MLTPluginResult MLTLocalFilesystem::truncateFileAtURL(const MLTFilesystemURL& localURI,
                                                       std::uint64_t atPosition) {
-    const Located located = locateURL(localURI);
+    const Located located = locateWritableURL(localURI);
     if (const auto* refused = std::get_if<FileError>(&located)) {
         return fileErrorResult(*refused);
     }
     const auto& [folder, relative] = std::get<Location>(located);
-    if (folder->readOnly()) {
-        return fileErrorResult(FileError::NoModificationAllowed);
-    }
     FileDescriptor file;
     if (int error = folder->open(relative, O_WRONLY | O_NONBLOCK, file)) {
         // Nothing to cut is no failure; a path that leads out is.
@@ -571,14 +578,11 @@ MLTPluginResult MLTLocalFilesystem::writeToFileAtURL(const MLTFilesystemURL& loc
     if (!filesystemPathForURL(localURL)) {
         return writeFailure(FileError::NotFound);
     }
-    const Located located = locateURL(localURL);
+    const Located located = locateWritableURL(localURL);
     if (const auto* refused = std::get_if<FileError>(&located)) {
         return writeFailure(*refused);
     }
     const auto& [folder, relative] = std::get<Location>(located);
-    if (folder->readOnly()) {
-        return writeFailure(FileError::NoModificationAllowed);
-    }
     if (withData.empty()) {
         return okWithLength(0);
     }
@@ -608,14 +612,11 @@ MLTPluginResult MLTLocalFilesystem::writeToFileAtURL(const MLTFilesystemURL& loc
 MLTPluginResult MLTLocalFilesystem::writeToFileAtURLAtPosition(
     const MLTFilesystemURL& localURL, std::span<const std::uint8_t> withData,
     std::uint64_t atPosition) {
-    const Located located = locateURL(localURL);
+    const Located located = locateWritableURL(localURL);
     if (const auto* refused = std::get_if<FileError>(&located)) {
         return writeFailure(*refused);
     }
     const auto& [folder, relative] = std::get<Location>(located);
-    if (folder->readOnly()) {
-        return writeFailure(FileError::NoModificationAllowed);
-    }
     FileDescriptor parent;
     std::string entryName;
     if (int error = folder->parent(relative, true, parent, entryName)) {

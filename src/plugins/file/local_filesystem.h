@@ -110,6 +110,8 @@ class MLTLocalFilesystem : public MLTFileSystem,
 
     Located locate(std::string_view nativePath) const;
     Located locateURL(const MLTFilesystemURL& url) const;
+    // As locateURL, refusing a read-only folder: where writes start.
+    Located locateWritableURL(const MLTFilesystemURL& url) const;
     // The facts of the entry (links followed, beneath), or why there are none: NotFound, or
     // the refusal of locate.
     FileError lookup(const Located& located, struct stat& facts) const;
