@@ -1,7 +1,9 @@
 // The web view benchmark through Marlet: the benchmark application (app/) runs on the desktop
 // platform with the engine its config.xml names, as `marlet run` runs it, plus a plugin whose
-// action answers at once. Prints the page's figures ("BENCH ..." lines, through the logger plugin) and the
-// moment MLTPageDidLoadNotification was posted ("BENCH loaded <realtime ns>").
+// action answers at once. Prints the page's figures ("BENCH ..." lines, through the logger plugin),
+// the moment the window drew its first frame ("BENCH first-frame <realtime ns>": the splash screen,
+// when the application has one) and the moment MLTPageDidLoadNotification was posted ("BENCH
+// loaded <realtime ns>").
 #include <fmt/core.h>
 
 #include <chrono>
@@ -77,14 +79,18 @@ int main(int argc, char** argv) {
             mainLoop.post([&] { desktop->quit(); });
         }
     });
+    const auto printNow = [](std::string_view what) {
+        const auto now = std::chrono::system_clock::now().time_since_epoch();
+        fmt::print("BENCH {} {}\n", what,
+                   std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+        std::fflush(stdout);
+    };
+    desktop->setFirstFrameHandler([&printNow] { printNow("first-frame"); });
     bool loaded = false;
     auto token = desktop->platform().notificationCenter.addObserver(
-        MLTPageDidLoadNotification, nullptr, [&loaded](const Notification&) {
+        MLTPageDidLoadNotification, nullptr, [&loaded, &printNow](const Notification&) {
             if (!std::exchange(loaded, true)) {
-                const auto now = std::chrono::system_clock::now().time_since_epoch();
-                fmt::print("BENCH loaded {}\n",
-                           std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
-                std::fflush(stdout);
+                printNow("loaded");
             }
         });
     mainLoop.postAfter(std::chrono::minutes(3), [&] { desktop->quit(); });

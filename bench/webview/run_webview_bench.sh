@@ -8,6 +8,9 @@
 #   burst        20,000 messages / commands issued at once, all answered
 #   start-up     process start to the page's load (raw: load-changed finished; Marlet:
 #                MLTPageDidLoadNotification)
+# and Marlet with the splash screen and the status bar beside Marlet without them: process start
+# to the window's first frame (with the splash, its launch image) and to the page's load. The
+# splash should show before the raw program's page could, and delay the load by 5 % at most.
 # Without a display it runs itself under xvfb-run.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -28,6 +31,10 @@ cp -r "$root/bench/webview/app" "$work/app"
 cp "$root/js/marlet.js" "$work/app/www/marlet.js"
 cp -r "$work/app" "$work/app-fallback"
 sed -i 's/"MLTWKWebViewEngine"/"MLTUIWebViewEngine"/' "$work/app-fallback/config.xml"
+cp -r "$work/app" "$work/app-splash"
+cp "$root/examples/game/Default-667h@2x.png" "$work/app-splash/"
+sed -i 's|</widget>|<feature name="SplashScreen"><param name="ios-package" value="MLTSplashScreen" /><param name="onload" value="true" /></feature><feature name="StatusBar"><param name="ios-package" value="MLTStatusBar" /><param name="onload" value="true" /></feature></widget>|' \
+  "$work/app-splash/config.xml"
 # Both programs see the device's pixel ratio.
 export GDK_SCALE=2
 
@@ -44,6 +51,8 @@ for _ in $(seq "$runs"); do
   measure marlet "$build/bench/webview/marlet_webview_bench" "$work/app" "$work/data"
   measure fallback "$build/bench/webview/marlet_webview_bench" "$work/app-fallback" \
     "$work/data-fallback"
+  measure splash "$build/bench/webview/marlet_webview_bench" "$work/app-splash" \
+    "$work/data-splash"
 done
 
 # Per run: start-up in ms, round trips per second, burst messages per second.
@@ -51,6 +60,7 @@ figures() {
   awk '
     $1 == "start" { start = $2 }
     $1 == "BENCH" && $2 == "loaded" { printf "startup %.1f\n", ($3 - start) / 1e6 }
+    $1 == "BENCH" && $2 == "first-frame" { printf "firstframe %.1f\n", ($3 - start) / 1e6 }
     $1 == "BENCH" && ($2 == "roundtrips" || $2 == "burst") { printf "%s %.0f\n", $2, $3 / ($4 / 1000) }
   ' "$work/$1.out"
 }
@@ -60,6 +70,7 @@ median() {  # FIGURE FILE
 figures raw >"$work/raw.figures"
 figures marlet >"$work/marlet.figures"
 figures fallback >"$work/fallback.figures"
+figures splash >"$work/splash.figures"
 
 printf '%-30s %12s %12s %8s %12s %8s %s\n' "figure (median of $runs)" raw marlet ratio \
   fallback ratio "goal (marlet)"
@@ -75,3 +86,17 @@ row() {  # LABEL FIGURE GOAL
 row "round trips per second" roundtrips ">= 0.90x"
 row "burst messages per second" burst ">= 0.80x"
 row "start-up to loaded page, ms" startup "<= 1.20x"
+
+printf '\n%-30s %12s %12s %12s %8s %s\n' "figure (median of $runs)" raw marlet "+splash" ratio \
+  "goal (+splash)"
+splashRow() {  # LABEL FIGURE GOAL
+  local raw marlet splash
+  raw="$(median startup "$work/raw.figures")"
+  marlet="$(median "$2" "$work/marlet.figures")"
+  splash="$(median "$2" "$work/splash.figures")"
+  awk -v label="$1" -v raw="$raw" -v marlet="$marlet" -v splash="$splash" -v goal="$3" \
+    'BEGIN { printf "%-30s %12.1f %12.1f %12.1f %7.2fx %s\n", label, raw, marlet, splash,
+             splash / marlet, goal }'
+}
+splashRow "start-up to first frame, ms" firstframe "< raw's loaded page"
+splashRow "start-up to loaded page, ms" startup "<= 1.05x"

@@ -1,20 +1,19 @@
 // The system running for real: `marlet run --headless` on fixture applications (apps/) and on
 // the example game, in WebKitGTK on a private Xvfb server. Pages report through the logger
 // plugin with lines that start with "E2E "; the tests read what the program printed.
-#include <cairo.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <re2/re2.h>
 
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "marlet_run_fixture.h"
+#include "png.h"
 #include "x_display.h"
 #include "xvfb_server.h"
 
@@ -65,33 +64,6 @@ class EngineRunTest : public MarletRunTest, public ::testing::WithParamInterface
     const Engine& engine() const { return GetParam(); }
 };
 
-// Distinct colours in the PNG, and its size.
-struct PngSummary {
-    int width = 0;
-    int height = 0;
-    std::size_t colours = 0;
-};
-
-PngSummary summarisePng(const fs::path& file) {
-    cairo_surface_t* image = cairo_image_surface_create_from_png(file.c_str());
-    PngSummary summary;
-    if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
-        cairo_surface_flush(image);
-        summary.width = cairo_image_surface_get_width(image);
-        summary.height = cairo_image_surface_get_height(image);
-        const int stride = cairo_image_surface_get_stride(image);
-        const unsigned char* data = cairo_image_surface_get_data(image);
-        std::set<std::uint32_t> colours;
-        for (int y = 0; y < summary.height; ++y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
-            colours.insert(row, row + summary.width);
-        }
-        summary.colours = colours.size();
-    }
-    cairo_surface_destroy(image);
-    return summary;
-}
-
 TEST_P(EngineRunTest, ExampleGameLoadsAndIsDrawn) {
     const fs::path screenshot = temp_ / "game.png";
     // The game's configuration allows only http://localhost:8080/*, which stands for the
@@ -115,10 +87,10 @@ TEST_P(EngineRunTest, ExampleGameLoadsAndIsDrawn) {
     EXPECT_EQ(result.out.find("Internal navigation rejected"), std::string::npos);
 
     // A phone at scale 2, and a drawn page, not one colour.
-    const PngSummary png = summarisePng(screenshot);
-    EXPECT_EQ(png.width, 750);
-    EXPECT_EQ(png.height, 1334);
-    EXPECT_GT(png.colours, 16u);
+    const Png png(screenshot);
+    EXPECT_EQ(png.width(), 750);
+    EXPECT_EQ(png.height(), 1334);
+    EXPECT_GT(png.colours(), 16u);
 }
 
 TEST_P(EngineRunTest, CommandsReachPluginsAndEveryCallbackComesBackInOrder) {

@@ -122,6 +122,7 @@ struct DesktopPlatform::Impl {
     ThreadPoolQueue backgroundQueue;
     Platform platform;
     std::vector<unsigned> signalSources;
+    std::function<void()> firstFrame;
 };
 
 DesktopPlatform::Impl::Impl(DesktopOptions options_)
@@ -230,8 +231,15 @@ const DesktopPhotoLibrary& DesktopPlatform::photoLibrary() const {
     return impl_->photoLibrary;
 }
 
+void DesktopPlatform::setFirstFrameHandler(std::function<void()> handler) {
+    impl_->firstFrame = std::move(handler);
+}
+
 bool DesktopPlatform::launch(std::shared_ptr<ApplicationDelegate> delegate) {
     const bool launched = impl_->application.launch(std::move(delegate), {});
+    if (auto window = impl_->views.keyWindow(); window && impl_->firstFrame) {
+        window->whenFirstDrawn(std::move(impl_->firstFrame));
+    }
     impl_->rotation.launched();
     return launched;
 }

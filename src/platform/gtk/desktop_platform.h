@@ -63,6 +63,9 @@ class DesktopPlatform {
 
     // Launches the application with the delegate, as the platform's application main does.
     bool launch(std::shared_ptr<ApplicationDelegate> delegate);
+    // Runs once, when the window launch showed has drawn its first frame (the splash screen,
+    // when the application has one). Set before launch.
+    void setFirstFrameHandler(std::function<void()> handler);
     // Another application asks this one to open the URL.
     bool openURL(const Url& url);
     // Runs until quit(), or until the application terminates (its window was closed).

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/gtk/desktop_application.h"
@@ -82,6 +83,7 @@ DesktopWindow::DesktopWindow(const Rect& frame, const std::string& title,
 
 DesktopWindow::~DesktopWindow() {
     g_signal_handlers_disconnect_by_data(window_, &application_);
+    g_signal_handlers_disconnect_by_data(window_, this);
     gtk_widget_destroy(window_);
     g_object_unref(window_);
 }
@@ -95,6 +97,24 @@ void DesktopWindow::setFrame(const Rect& frame) {
     if (root_ && root_->isViewLoaded()) {
         root_->view()->setFrame(frame.bounds());
     }
+}
+
+void DesktopWindow::whenFirstDrawn(std::function<void()> handler) {
+    firstDrawn_ = std::move(handler);
+    if (firstDrawHandler_ != 0) {
+        return;
+    }
+    firstDrawHandler_ = g_signal_connect_after(
+        window_, "draw",
+        G_CALLBACK(+[](GtkWidget* widget, cairo_t*, DesktopWindow* self) -> gboolean {
+            g_signal_handler_disconnect(widget, self->firstDrawHandler_);
+            self->firstDrawHandler_ = 0;
+            if (auto drawn = std::exchange(self->firstDrawn_, nullptr)) {
+                drawn();
+            }
+            return FALSE;
+        }),
+        this);
 }
 
 void DesktopWindow::addOverlay(GtkWidget* widget) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,8 @@ class DesktopWindow final : public Window {
     void makeKeyAndVisible() override;
 
     GtkWidget* widget() const { return window_; }
+    // Runs the handler once, after the window has drawn for the first time.
+    void whenFirstDrawn(std::function<void()> handler);
     // Lays the widget over the window's content (the status bar's strip).
     void addOverlay(GtkWidget* widget);
     // Writes a PNG of the whole window as drawn now, at the display's scale, with the page's
@@ -50,6 +53,8 @@ class DesktopWindow final : public Window {
     GtkWidget* window_;
     // The window's one child: the root view, with overlays above it.
     GtkWidget* overlay_;
+    std::function<void()> firstDrawn_;
+    unsigned long firstDrawHandler_ = 0;
     bool keyAndVisible_ = false;
     std::shared_ptr<ViewController> root_;
 };
