@@ -87,18 +87,27 @@ std::unique_ptr<XvfbServer> prepareDisplay(const RunOptions& options) {
 }
 
 // The page's origin, http://localhost:PORT, also names where the web view keeps the page's
-// stores, so a free port is chosen once, before start-up, for the server and the stores alike.
+// stores, so "--port 0" is made one free port before start-up, for the server and the stores
+// alike: free on both loopback addresses where the machine has both.
 std::uint16_t concretePort(std::uint16_t port) {
-    if (port != 0) {
-        return port;
+    for (int attempt = 0; port == 0 && attempt < 8; ++attempt) {
+        const auto v4 = LoopbackSocket::open(LoopbackSocket::Family::IPv4, 0);
+        if (v4.fd < 0) {
+            // The server will ask for a free port itself and say why it cannot have one.
+            return 0;
+        }
+        const auto v6 = LoopbackSocket::open(LoopbackSocket::Family::IPv6, v4.port);
+        const auto anyV6 = v6.fd >= 0 ? v6 : LoopbackSocket::open(LoopbackSocket::Family::IPv6, 0);
+        if (v6.fd >= 0 || anyV6.fd < 0) {
+            port = v4.port;
+        }
+        for (int fd : {v4.fd, anyV6.fd}) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
     }
-    const auto opened = LoopbackSocket::open(LoopbackSocket::Family::IPv4, 0);
-    if (opened.fd < 0) {
-        // The server will ask for a free port itself and say why it cannot.
-        return 0;
-    }
-    ::close(opened.fd);
-    return opened.port;
+    return port;
 }
 
 struct Outcome {

@@ -45,8 +45,9 @@ struct Platform {
     Bundle& mainBundle;
     UserDefaults& standardUserDefaults;
     SandboxFolders folders;
-    // Where the web view keeps the page's local storage and databases in its data folder.
-    WebStorageNames webStorageNames = kPhoneWebStorageNames;
+    // Where the web view keeps the local storage and databases of the page's origin (by its
+    // port) in its data folder.
+    WebStorageNames (*webStorageNames)(std::uint16_t port) = phoneWebStorageNames;
     LegacyWebView& legacyWebView;
     Locale& currentLocale;
     // The user-agent utility's process-wide lock and cache (webview/user_agent_util.h).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 
 #include "foundation/user_defaults.h"
@@ -8,9 +9,9 @@
 
 namespace marlet {
 
-// Where the platform's web view keeps the page's local storage and databases: paths relative to
-// the folder it keeps its web data in (webDataFolder below). A store the web view no longer
-// has is simply never there.
+// Where the platform's web view keeps the local storage and databases of the page's origin,
+// http://localhost:PORT: paths relative to the folder it keeps its web data in (webDataFolder
+// below). A store the web view no longer has is simply never there.
 struct WebStorageNames {
     // The page's local storage.
     std::filesystem::path localStorage;
@@ -20,13 +21,15 @@ struct WebStorageNames {
     std::filesystem::path databases;
 };
 
-// The phone's web view, whose pages have the file origin ("file__0"); the simulated device
-// keeps its stores the same way.
-inline const WebStorageNames kPhoneWebStorageNames{
-    .localStorage = "file__0.localstorage",
-    .databaseIndex = "Databases.db",
-    .databases = "file__0",
-};
+// The phone's web view, whose stores are named after the file origin ("file__0") whatever the
+// port; the simulated device keeps its stores the same way.
+inline WebStorageNames phoneWebStorageNames(std::uint16_t /*port*/) {
+    return {
+        .localStorage = "file__0.localstorage",
+        .databaseIndex = "Databases.db",
+        .databases = "file__0",
+    };
+}
 
 // The user default that tells the web view to keep its data where the device's backups include
 // it.

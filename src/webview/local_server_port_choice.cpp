@@ -5,21 +5,6 @@
 #include "foundation/user_defaults.h"
 
 namespace marlet {
-namespace {
-
-// A port that the memory holds and that can be listened on; a value edited by hand into
-// something else is ignored.
-std::optional<std::uint16_t> rememberedPort(const UserDefaults& memory) {
-    const std::optional<Value> value =
-        memory.objectForKey(LocalServerPortChoice::kRememberedPortKey);
-    const std::optional<std::int64_t> port = value ? value->int64() : std::nullopt;
-    if (!port || *port < 1 || *port > 65535) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint16_t>(*port);
-}
-
-}  // namespace
 
 LocalServerPortChoice::LocalServerPortChoice(const LocalServerSettings& settings,
                                              UserDefaults& memory)
@@ -28,7 +13,7 @@ LocalServerPortChoice::LocalServerPortChoice(const LocalServerSettings& settings
         candidates_ = {settings_.port};
         return;
     }
-    remembered_ = rememberedPort(memory_);
+    remembered_ = rememberedLocalServerPort(memory_);
     if (remembered_ && *remembered_ != settings_.port) {
         candidates_.push_back(*remembered_);
     }

@@ -20,7 +20,7 @@ class UserDefaults;
 class LocalServerPortChoice {
   public:
     // The user-defaults key that holds the port chosen for the application.
-    static constexpr char kRememberedPortKey[] = "MarletLocalServerPort";
+    static constexpr const char* kRememberedPortKey = LocalServerSettings::kRememberedPortKey;
 
     LocalServerPortChoice(const LocalServerSettings& settings, UserDefaults& memory);
 

@@ -82,7 +82,7 @@ TEST(LocalStorageTest, BuilderNamesTheThreeStoresForEveryFlag) {
     };
     for (const auto& c : cases) {
         const auto list = MLTLocalStorage::createBackupInfoWithTargetDir(
-            "/T", "/B", c.targetNests, c.backupNests, c.rename, kPhoneWebStorageNames);
+            "/T", "/B", c.targetNests, c.backupNests, c.rename, phoneWebStorageNames(8080));
         ASSERT_EQ(list.size(), 3u);
         for (std::size_t i = 0; i < 3; ++i) {
             EXPECT_EQ(list[i].original, c.paths[i].first);
@@ -113,6 +113,38 @@ TEST(LocalStorageTest, PluginListGoesFromCachesToAnExcludedBackupsFolderUnlessCl
         EXPECT_EQ(list[2].backup, backups / "websqldbs.appdata.db");
         EXPECT_TRUE(fs::is_directory(backups));
         EXPECT_EQ(isExcludedFromBackup(backups), std::string(choice) != "cloud");
+    }
+}
+
+TEST(LocalStorageTest, StoresAreThoseOfTheOriginThePagesWillHave) {
+    // The port asked for when named; otherwise the application's remembered port, else the
+    // default.
+    const struct {
+        LocalServerSettings settings;
+        std::optional<int> remembered;
+        const char* store;
+    } cases[] = {
+        {{.port = 8080, .portIsExplicit = false}, std::nullopt, "port-8080.localstorage"},
+        {{.port = 8080, .portIsExplicit = false}, 49152, "port-49152.localstorage"},
+        {{.port = 8080, .portIsExplicit = false}, 70000, "port-8080.localstorage"},
+        {{.port = 9000, .portIsExplicit = true}, 49152, "port-9000.localstorage"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.store);
+        SimPlatform sim;
+        if (c.remembered) {
+            sim.userDefaults().setObject(Value(*c.remembered),
+                                         LocalServerSettings::kRememberedPortKey);
+        }
+        Platform platform = sim.platform();
+        platform.localServer = c.settings;
+        platform.webStorageNames = [](std::uint16_t port) {
+            const std::string origin = "port-" + std::to_string(port);
+            return WebStorageNames{.localStorage = origin + ".localstorage",
+                                   .databaseIndex = "Databases.db",
+                                   .databases = origin};
+        };
+        EXPECT_EQ(MLTLocalStorage::pageStoreNames(platform).localStorage, c.store);
     }
 }
 

@@ -173,7 +173,7 @@ DesktopPlatform::Impl::Impl(DesktopOptions options_)
           .mainBundle = bundle,
           .standardUserDefaults = userDefaults,
           .folders = folders,
-          .webStorageNames = webKitWebStorageNames(options.localServer.port),
+          .webStorageNames = webKitWebStorageNames,
           .legacyWebView = legacyWebView,
           .currentLocale = locale,
           .userAgentState = userAgentState,

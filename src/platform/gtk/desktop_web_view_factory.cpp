@@ -32,10 +32,9 @@ WebKitWebContext* DesktopWebViewFactory::contextFor(const std::shared_ptr<WebPro
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     WebKitWebsiteDataManager* manager =
         diskCacheDirectory_
-            ? webkit_website_data_manager_new("base-data-directory", data.c_str(),
-                                              "base-cache-directory", cache.c_str(),
-                                              "disk-cache-directory", diskCacheDirectory_->c_str(),
-                                              nullptr)
+            ? webkit_website_data_manager_new(
+                  "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(),
+                  "disk-cache-directory", diskCacheDirectory_->c_str(), nullptr)
             : webkit_website_data_manager_new("base-data-directory", data.c_str(),
                                               "base-cache-directory", cache.c_str(), nullptr);
     G_GNUC_END_IGNORE_DEPRECATIONS

@@ -19,6 +19,7 @@
 #include "platform/application_notifications.h"
 #include "platform/background_task.h"
 #include "platform/device.h"
+#include "platform/local_server_settings.h"
 #include "plugins/storage/web_stores.h"
 
 namespace marlet {
@@ -136,6 +137,11 @@ bool MLTLocalStorage::copyFrom(const fs::path& from, const fs::path& to, std::st
     return true;
 }
 
+WebStorageNames MLTLocalStorage::pageStoreNames(const Platform& platform) {
+    return platform.webStorageNames(
+        expectedLocalServerPort(platform.localServer, platform.standardUserDefaults));
+}
+
 std::vector<MLTBackupInfo> MLTLocalStorage::createBackupInfoWithCloudBackup(bool cloud) const {
     const SandboxFolders& folders = platform().folders;
     const fs::path backups = folders.documents / kBackupsFolder;
@@ -143,7 +149,7 @@ std::vector<MLTBackupInfo> MLTLocalStorage::createBackupInfoWithCloudBackup(bool
     fs::create_directories(backups, ignored);
     addSkipBackupAttributeToItemAtURL(backups, !cloud);
     return createBackupInfoWithTargetDir(folders.library / "Caches", backups, false, false, true,
-                                         platform().webStorageNames);
+                                         pageStoreNames(platform()));
 }
 
 void MLTLocalStorage::pluginInitialize() {

@@ -61,6 +61,9 @@ class MLTLocalStorage : public MLTPlugin {
     static bool copyFrom(const std::filesystem::path& from, const std::filesystem::path& to,
                          std::string* error);
 
+    // The names of the page's stores: those of the origin its pages will have.
+    static WebStorageNames pageStoreNames(const Platform& platform);
+
     // The plugin's list: Library/Caches to Documents/Backups, the copies renamed; Documents/
     // Backups is made and excluded from the device's backups unless cloud.
     std::vector<MLTBackupInfo> createBackupInfoWithCloudBackup(bool cloud) const;

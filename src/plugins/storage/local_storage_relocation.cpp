@@ -80,7 +80,7 @@ bool MLTLocalStorage::verifyAndFixDatabaseLocationsWithAppPlistDict(Dictionary& 
 void MLTLocalStorage::restoreLegacyDatabaseLocationsWithBackupType(const Platform& platform,
                                                                    const std::string& backupType) {
     const SandboxFolders& folders = platform.folders;
-    const WebStorageNames& names = platform.webStorageNames;
+    const WebStorageNames names = pageStoreNames(platform);
     const bool cloud = backupType == "cloud";
     std::vector<MLTBackupInfo> legacy;
     if (cloud) {
