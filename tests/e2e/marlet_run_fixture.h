@@ -92,4 +92,40 @@ class MarletRunTest : public ::testing::Test {
     TempDir temp_;
 };
 
+// The engine a test runs on: the modern one with its local server, or the fallback one on the
+// legacy web view, which loads the application's files directly. The same pages run on both.
+struct Engine {
+    const char* name;
+    bool fallback;
+    // How the page sees its own location: protocol and host.
+    const char* origin;
+    // The title of the page's dialogs.
+    const char* dialogTitle;
+};
+
+inline const Engine kModern{"modern", false, "http://localhost", "Marlet E2E"};
+inline const Engine kFallback{"fallback", true, "file://", "index.html"};
+
+inline void PrintTo(const Engine& engine, std::ostream* out) {
+    *out << engine.name;
+}
+
+// The fixture applications name the modern engine; on the fallback one the copy names it
+// instead.
+inline std::filesystem::path onEngine(const std::filesystem::path& appDir, const Engine& engine) {
+    if (engine.fallback) {
+        replaceIn(appDir / "config.xml", "\"MLTWKWebViewEngine\"", "\"MLTUIWebViewEngine\"");
+    }
+    return appDir;
+}
+
+// Tests run on each engine.
+class EngineRunTest : public MarletRunTest, public ::testing::WithParamInterface<Engine> {
+  protected:
+    std::filesystem::path app(const std::string& name) {
+        return onEngine(MarletRunTest::app(name), engine());
+    }
+    const Engine& engine() const { return GetParam(); }
+};
+
 }  // namespace marlet::testing

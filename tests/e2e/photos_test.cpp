@@ -51,7 +51,10 @@ std::string pictureUrl(const std::string& name) {
     return photoAssetUrl(DesktopPhotoLibrary::identifierForName(name), "PNG").absoluteString();
 }
 
-TEST_F(MarletRunTest, PhotoLibraryPicturesAndFileUrlsReachThePage) {
+// On both engines: the fallback one loads its page from a file, an origin of its own.
+class PhotosRunTest : public EngineRunTest {};
+
+TEST_P(PhotosRunTest, PhotoLibraryPicturesAndFileUrlsReachThePage) {
     const fs::path photos = temp_ / "photos";
     writePng(photos / "beach.png", 80, 60, kBlue);
     writePng(photos / "secret.png", 16, 16, kRed);
@@ -102,6 +105,9 @@ TEST_F(MarletRunTest, PhotoLibraryPicturesAndFileUrlsReachThePage) {
     EXPECT_EQ(pixelAt(screenshot, 2 * 85, 2 * 300), kBlue);
     EXPECT_EQ(pixelAt(screenshot, 2 * 300, 2 * 100), 0xFFFFFFu);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, PhotosRunTest, ::testing::Values(kModern, kFallback),
+                         [](const auto& engine) { return std::string(engine.param.name); });
 
 }  // namespace
 }  // namespace marlet::testing

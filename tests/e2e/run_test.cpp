@@ -30,40 +30,6 @@ std::size_t countOf(const std::string& text, const std::string& part) {
     return count;
 }
 
-// The engine a test runs on: the modern one with its local server, or the fallback one on the
-// legacy web view, which loads the application's files directly. The same pages run on both.
-struct Engine {
-    const char* name;
-    bool fallback;
-    // How the page sees its own location: protocol and host.
-    const char* origin;
-    // The title of the page's dialogs.
-    const char* dialogTitle;
-};
-
-const Engine kModern{"modern", false, "http://localhost", "Marlet E2E"};
-const Engine kFallback{"fallback", true, "file://", "index.html"};
-
-void PrintTo(const Engine& engine, std::ostream* out) {
-    *out << engine.name;
-}
-
-// The fixture applications name the modern engine; on the fallback one the copy names it
-// instead.
-fs::path onEngine(const fs::path& appDir, const Engine& engine) {
-    if (engine.fallback) {
-        replaceIn(appDir / "config.xml", "\"MLTWKWebViewEngine\"", "\"MLTUIWebViewEngine\"");
-    }
-    return appDir;
-}
-
-// The bridge tests, run on each engine.
-class EngineRunTest : public MarletRunTest, public ::testing::WithParamInterface<Engine> {
-  protected:
-    fs::path app(const std::string& name) { return onEngine(MarletRunTest::app(name), engine()); }
-    const Engine& engine() const { return GetParam(); }
-};
-
 TEST_P(EngineRunTest, ExampleGameLoadsAndIsDrawn) {
     const fs::path screenshot = temp_ / "game.png";
     // The game's configuration allows only http://localhost:8080/*, which stands for the

@@ -30,9 +30,13 @@ void DesktopUrlSchemeHandler::installOn(WebKitWebContext* context) {
 
 namespace {
 
-// "scheme://host[:port]" of a URL with a host.
+// How the page's origin is written in its requests: "scheme://host[:port]", or "null" for a
+// page loaded from a file (the fallback engine's), whose origin has no other name.
 std::optional<std::string> originOf(const char* uri) {
     const auto url = uri != nullptr ? Url::parse(uri) : std::nullopt;
+    if (url && url->isFileUrl()) {
+        return "null";
+    }
     if (!url || !url->host()) {
         return std::nullopt;
     }
