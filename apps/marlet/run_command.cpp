@@ -110,6 +110,34 @@ std::uint16_t concretePort(std::uint16_t port) {
     return port;
 }
 
+// A free port on 127.0.0.1, or 0 when there is none.
+std::uint16_t freeLoopbackPort() {
+    const auto socket = LoopbackSocket::open(LoopbackSocket::Family::IPv4, 0);
+    if (socket.fd < 0) {
+        return 0;
+    }
+    ::close(socket.fd);
+    return socket.port;
+}
+
+// Headless, nobody sees an inspector window: WebKit's remote inspector listens instead, for a
+// browser (the HTTP front end) or a WebKitGTK browser (inspector://). WebKit reads where from
+// its environment when it starts, so this comes before the platform. The line to print, or
+// why there is none.
+Result<std::string> startRemoteInspector() {
+    const std::uint16_t http = freeLoopbackPort();
+    const std::uint16_t remote = freeLoopbackPort();
+    if (http == 0 || remote == 0 || http == remote) {
+        return Error{"--inspect: no free port on 127.0.0.1 for the remote inspector"};
+    }
+    setenv("WEBKIT_INSPECTOR_HTTP_SERVER", fmt::format("127.0.0.1:{}", http).c_str(), 1);
+    setenv("WEBKIT_INSPECTOR_SERVER", fmt::format("127.0.0.1:{}", remote).c_str(), 1);
+    return fmt::format(
+        "Web inspector: http://127.0.0.1:{} (in a browser), inspector://127.0.0.1:{} (in a "
+        "WebKitGTK browser)",
+        http, remote);
+}
+
 struct Outcome {
     bool pageLoaded = false;
     bool closed = false;
@@ -200,6 +228,13 @@ int runRunCommand(std::span<const std::string_view> args) {
 
     RunMonitor monitor(options.until);
     LogToMonitor logToMonitor(monitor);
+    if (options.inspect && options.headless) {
+        auto inspector = startRemoteInspector();
+        if (!inspector) {
+            return failure(inspector.error().message);
+        }
+        Log::line("{}", *inspector);
+    }
     std::unique_ptr<XvfbServer> xvfb;
     try {
         xvfb = prepareDisplay(options);
@@ -219,11 +254,20 @@ int runRunCommand(std::span<const std::string_view> args) {
             .localServer = {.port = options.port ? concretePort(*options.port)
                                                  : LocalServerSettings::kDefaultPort,
                             .portIsExplicit = options.port.has_value(),
-                            .bundleChanges = options.noCache},
+                            .bundleChanges = options.noCache || options.watch},
             .launchExternalUrls = !options.logExternalUrls,
             .dialogAnswers = options.dialogAnswers,
             .photos = options.photos,
             .deniedPhotos = options.deniedPhotos,
+            .developmentStartPage = options.startPage,
+            .developerTools =
+                {
+                    .pageConsole = !options.quiet,
+                    .inspector = options.inspect,
+                    .showInspector = options.inspect && !options.headless,
+                    .watchedFolder = options.watch ? std::optional(options.appDir / "www")
+                                                   : std::nullopt,
+                },
         });
     } catch (const std::runtime_error& error) {
         return failure(error.what());

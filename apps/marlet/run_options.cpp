@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "foundation/text_rules.h"
 #include "port_argument.h"
 
 namespace marlet {
@@ -55,6 +56,17 @@ const std::string_view kRunUsage =
     "                         with its assets-library:// URL (the same from run to run)\n"
     "  --deny-photo NAME      the user has not allowed the picture NAME of DIR: reading it\n"
     "                         is refused (repeat for more)\n"
+    "  --start-page URL       load the page from a development server (a bundler's, say)\n"
+    "                         instead of www/: an http or https URL, whose origin the page\n"
+    "                         may navigate to besides the application's own; the page\n"
+    "                         includes marlet.js as the bundled one does\n"
+    "  --watch                reload the page when a file under www/ changes (implies\n"
+    "                         --no-cache); a line says which file\n"
+    "  --inspect              turn on the web inspector: with a display its window opens\n"
+    "                         with the page; with --headless the remote inspector listens on\n"
+    "                         127.0.0.1 and a line gives its addresses\n"
+    "  --quiet                do not print the page's console messages and uncaught errors\n"
+    "                         (by default each is a line: SOURCE:LINE: console.log: TEXT)\n"
     "  --help                 show this text\n"
     "\n"
     "The exit status is 0 when the run ends normally (the window is closed, --until matched,\n"
@@ -74,6 +86,19 @@ std::optional<std::chrono::milliseconds> seconds(std::string_view text) {
         return std::nullopt;
     }
     return std::chrono::milliseconds(std::llround(value * 1000));
+}
+
+// An absolute http(s) URL with a host: what a development server answers at.
+std::optional<Url> developmentPage(std::string_view text) {
+    auto url = Url::parse(text);
+    if (!url || !url->host()) {
+        return std::nullopt;
+    }
+    const std::string scheme = lowercaseString(url->scheme());
+    if (scheme != "http" && scheme != "https") {
+        return std::nullopt;
+    }
+    return url;
 }
 
 }  // namespace
@@ -97,6 +122,12 @@ Result<RunOptions> parseRunOptions(std::span<const std::string_view> args) {
             options.logExternalUrls = true;
         } else if (arg == "--no-cache") {
             options.noCache = true;
+        } else if (arg == "--watch") {
+            options.watch = true;
+        } else if (arg == "--inspect") {
+            options.inspect = true;
+        } else if (arg == "--quiet") {
+            options.quiet = true;
         } else if (!arg.starts_with("--")) {
             if (appDir) {
                 return Error{fmt::format("unexpected argument '{}'", arg)};
@@ -129,6 +160,14 @@ Result<RunOptions> parseRunOptions(std::span<const std::string_view> args) {
             options.photos = std::filesystem::absolute(*text);
         } else if (arg == "--deny-photo") {
             options.deniedPhotos.emplace(*text);
+        } else if (arg == "--start-page") {
+            options.startPage = developmentPage(*text);
+            if (!options.startPage) {
+                return Error{fmt::format(
+                    "--start-page: '{}' is not an http or https URL (such as "
+                    "http://localhost:5173/)",
+                    *text)};
+            }
         } else if (arg == "--open-url") {
             options.openUrl = *text;
         } else if (arg == "--port") {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "foundation/result.h"
+#include "foundation/url.h"
 #include "platform/gtk/device_profile.h"
 #include "platform/gtk/dialog_answer.h"
 
@@ -36,6 +37,14 @@ struct RunOptions {
     bool noCache = false;
     std::optional<std::filesystem::path> photos;
     std::set<std::string, std::less<>> deniedPhotos;
+    // An http(s) page of a development server, loaded in place of the bundled start page.
+    std::optional<Url> startPage;
+    // Reload the page when a file under www/ changes.
+    bool watch = false;
+    // Turn on the web inspector.
+    bool inspect = false;
+    // Keep the page's console messages and uncaught errors off the terminal.
+    bool quiet = false;
     bool help = false;
 };
 

@@ -298,6 +298,28 @@ bool Url::isFileUrl() const {
     return equalsIgnoringCase(scheme_, "file");
 }
 
+namespace {
+
+std::optional<int> effectivePort(const Url& url) {
+    if (url.port()) {
+        return url.port();
+    }
+    if (equalsIgnoringCase(url.scheme(), "http")) {
+        return 80;
+    }
+    if (equalsIgnoringCase(url.scheme(), "https")) {
+        return 443;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool Url::isSameOrigin(const Url& other) const {
+    return host_ && other.host_ && equalsIgnoringCase(scheme_, other.scheme_) &&
+           equalsIgnoringCase(*host_, *other.host_) && effectivePort(*this) == effectivePort(other);
+}
+
 std::optional<std::string> Url::filePath() const {
     if (!isFileUrl() || path_.empty() || path_.front() != '/' ||
         path_.find('\0') != std::string::npos) {

@@ -58,6 +58,10 @@ class Url {
     // which cannot name a file.
     std::optional<std::string> filePath() const;
 
+    // Same scheme, host (both in any case) and port, the scheme's default port (80 for http,
+    // 443 for https) standing for an absent one. False when either URL has no host.
+    bool isSameOrigin(const Url& other) const;
+
     friend bool operator==(const Url& a, const Url& b) { return a.text_ == b.text_; }
 
   private:

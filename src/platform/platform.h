@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+
+#include "foundation/url.h"
 #include "platform/local_server_settings.h"
 #include "platform/sandbox_folders.h"
 #include "platform/web_storage.h"
@@ -69,6 +72,9 @@ struct Platform {
     AudioSession& audioSession;
     // The port and caching of the server that hands the application's files to the web view.
     LocalServerSettings localServer{};
+    // A development server's page, loaded in place of the application's start page while the
+    // game is being worked on; its origin may be navigated to besides the application's own.
+    std::optional<Url> developmentStartPage = std::nullopt;
 };
 
 }  // namespace marlet

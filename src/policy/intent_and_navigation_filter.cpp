@@ -74,6 +74,11 @@ MLTFilterValue MLTIntentAndNavigationFilter::filterUrl(const Url& url) const {
     if (value == MLTFilterValue::FilterLoadInWebView) {
         return value;
     }
+    // The development server the page comes from is the application's own while it runs so.
+    if (const std::optional<Url>& development = platform().developmentStartPage;
+        development && development->isSameOrigin(url)) {
+        return MLTFilterValue::FilterLoadInWebView;
+    }
     // The application's own pages may be served from another port than the origin its
     // configuration knows, "http://localhost:8080": entries for that origin stand for the one
     // its server really listens on. (The engine loads nothing from a localhost port where its

@@ -136,6 +136,10 @@ void MLTViewController::loadSettings() {
     if (!startPage_) {
         startPage_ = "index.html";
     }
+    // The page being worked on, from a development server, comes before all of them.
+    if (platform_.developmentStartPage) {
+        startPage_ = platform_.developmentStartPage->absoluteString();
+    }
     pluginObjects_.clear();
 }
 

@@ -119,7 +119,8 @@ std::optional<std::string> MLTWKWebViewEngine::localServerFailure() const {
 
 bool MLTWKWebViewEngine::isForeignLocalhost(const Url& url) const {
     const std::optional<std::uint16_t> port = localhostPort(url);
-    return port && port != listeningPort();
+    const std::optional<Url>& development = platform().developmentStartPage;
+    return port && port != listeningPort() && !(development && development->isSameOrigin(url));
 }
 
 std::shared_ptr<MLTWKWebViewEngine> MLTWKWebViewEngine::self() {

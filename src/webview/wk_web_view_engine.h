@@ -109,7 +109,7 @@ class MLTWKWebViewEngine final : public MLTPlugin,
     // Logs the port once the server first listens, or why it could not.
     void reportServerStart();
     // Whether a navigation to the URL leaves the application's own origin for another
-    // program's server on localhost.
+    // program's server on localhost (the development server the page comes from excepted).
     bool isForeignLocalhost(const Url& url) const;
     void releaseUserAgentLock();
     void loadErrorPage(const WebError& error);

@@ -212,5 +212,28 @@ TEST(Url, FilePathOnlyForFileUrlsNamingAFile) {
     EXPECT_EQ(Url::parse("file:///etc/passwd%00.png")->filePath(), nullopt);
 }
 
+TEST(Url, SameOriginComparesSchemeHostAndEffectivePort) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } kCases[] = {
+        {"http://localhost:5173/index.html", "HTTP://LocalHost:5173/other?x", true},
+        {"http://example.com/", "http://example.com:80/a", true},
+        {"https://example.com/", "https://example.com:443/", true},
+        {"http://example.com/", "https://example.com/", false},
+        {"http://localhost:5173/", "http://localhost:8080/", false},
+        {"http://localhost:5173/", "http://127.0.0.1:5173/", false},
+        {"file:///a/b", "file:///a/b", false},
+    };
+    for (const auto& row : kCases) {
+        auto a = Url::parse(row.a);
+        auto b = Url::parse(row.b);
+        ASSERT_TRUE(a && b) << row.a << " " << row.b;
+        EXPECT_EQ(a->isSameOrigin(*b), row.same) << row.a << " vs " << row.b;
+        EXPECT_EQ(b->isSameOrigin(*a), row.same) << row.b << " vs " << row.a;
+    }
+}
+
 }  // namespace
 }  // namespace marlet

@@ -5,10 +5,12 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <vector>
 
 #include "foundation/bundle.h"
+#include "foundation/log.h"
 #include "foundation/notification_center.h"
 #include "foundation/thread_pool.h"
 #include "foundation/user_defaults.h"
@@ -32,6 +34,7 @@
 #include "platform/gtk/desktop_web_view.h"
 #include "platform/gtk/desktop_web_view_factory.h"
 #include "platform/gtk/desktop_window.h"
+#include "platform/gtk/folder_watcher.h"
 #include "platform/gtk/gio_url_opener.h"
 #include "platform/gtk/logged_url_opener.h"
 #include "platform/gtk/webkit_web_storage.h"
@@ -123,6 +126,7 @@ struct DesktopPlatform::Impl {
     Platform platform;
     std::vector<unsigned> signalSources;
     std::function<void()> firstFrame;
+    std::optional<FolderWatcher> watcher;
 };
 
 DesktopPlatform::Impl::Impl(DesktopOptions options_)
@@ -187,7 +191,22 @@ DesktopPlatform::Impl::Impl(DesktopOptions options_)
           .statusBar = statusBar,
           .audioSession = audioSession,
           .localServer = options.localServer,
+          .developmentStartPage = options.developmentStartPage,
       } {
+    webViews.setDeveloperTools(options.developerTools);
+    if (const auto& folder = options.developerTools.watchedFolder) {
+        // An editor's save is often a burst of writes and renames: one reload for it.
+        constexpr std::chrono::milliseconds kQuiet(150);
+        watcher.emplace(*folder, kQuiet, [this, shown = folder->parent_path()](
+                                             const std::filesystem::path& file) {
+            auto webView = webViews.last();
+            if (!webView) {
+                return;
+            }
+            Log::line("Reloading the page: {} changed", file.lexically_relative(shown).string());
+            webView->reloadFromOrigin();
+        });
+    }
     application.setRootViewController([this]() -> std::shared_ptr<ViewController> {
         auto window = views.keyWindow();
         return window ? window->rootViewController() : nullptr;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "foundation/url.h"
+#include "platform/gtk/developer_tools.h"
 #include "platform/gtk/device_profile.h"
 #include "platform/gtk/dialog_answer.h"
 #include "platform/platform.h"
@@ -42,6 +43,9 @@ struct DesktopOptions {
     // Pictures of that folder, by file name, that the user has not allowed the application to
     // read.
     std::set<std::string, std::less<>> deniedPhotos;
+    // A development server's page, loaded in place of the application's start page.
+    std::optional<Url> developmentStartPage;
+    DeveloperTools developerTools;
 };
 
 // The whole Linux desktop device on GTK and WebKitGTK: one window the size of the device's

@@ -330,6 +330,24 @@ void DesktopWebView::reload() {
     webkit_web_view_reload(webView_);
 }
 
+void DesktopWebView::reloadFromOrigin() {
+    webkit_web_view_reload_bypass_cache(webView_);
+}
+
+void DesktopWebView::enableInspector(bool show) {
+    webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(webView_), TRUE);
+    if (!show) {
+        return;
+    }
+    WebKitWebInspector* inspector = webkit_web_view_get_inspector(webView_);
+    // Docked, it would take its room from the page in the device-sized window.
+    g_signal_connect(inspector, "attach", G_CALLBACK(+[](WebKitWebInspector*) -> gboolean {
+                         return TRUE;
+                     }),
+                     nullptr);
+    webkit_web_inspector_show(inspector);
+}
+
 std::optional<Url> DesktopWebView::URL() const {
     const gchar* uri = webkit_web_view_get_uri(webView_);
     return uri != nullptr ? Url::parseLenient(uri) : std::nullopt;

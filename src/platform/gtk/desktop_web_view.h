@@ -76,6 +76,12 @@ class DesktopWebView final : public DesktopView, public WebView {
     void setAllowsBackForwardNavigationGestures(bool allows) override;
     void setKeyboardDisplayRequiresUserAction(bool /*required*/) override {}
 
+    // Turns on WebKit's developer extras (the inspector, "Inspect Element"); with show, the
+    // inspector opens in a window of its own, beside the device-sized one.
+    void enableInspector(bool show);
+    // Reloads the page and everything it uses, whatever the cache holds.
+    void reloadFromOrigin();
+
     // Writes a PNG of the visible page; done gets none, or why it failed, on the main thread.
     void snapshot(const std::filesystem::path& file, SnapshotDone done);
 

@@ -4,6 +4,7 @@
 
 #include "platform/gtk/desktop_url_scheme_handler.h"
 #include "platform/gtk/desktop_web_view.h"
+#include "platform/page_console.h"
 #include "platform/web_storage.h"
 
 namespace marlet {
@@ -50,8 +51,16 @@ WebKitWebContext* DesktopWebViewFactory::contextFor(const std::shared_ptr<WebPro
 std::shared_ptr<WebView> DesktopWebViewFactory::makeWebView(const Rect& frame,
                                                             WebViewConfiguration configuration) {
     WebKitWebContext* context = contextFor(configuration.processPool);
+    if (tools_.pageConsole) {
+        configuration.userScripts.push_back(PageConsole::userScript());
+        configuration.scriptMessageHandlers.emplace_back(PageConsole::kMessageName,
+                                                         std::make_shared<PageConsole>());
+    }
     auto webView =
         std::make_shared<DesktopWebView>(mainLoop_, context, frame, std::move(configuration));
+    if (tools_.inspector) {
+        webView->enableInspector(tools_.showInspector);
+    }
     last_ = webView;
     return webView;
 }

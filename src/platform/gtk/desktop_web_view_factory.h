@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/gtk/developer_tools.h"
 #include "platform/sandbox_folders.h"
 #include "platform/web_view.h"
 
@@ -39,6 +40,9 @@ class DesktopWebViewFactory final : public WebViewFactory {
     // The last web view made that still exists, or none.
     std::shared_ptr<DesktopWebView> last() const;
 
+    // Web views made from now on have these tools.
+    void setDeveloperTools(const DeveloperTools& tools) { tools_ = tools; }
+
     // Web contexts made from now on keep their HTTP cache in this folder.
     void setDiskCacheDirectory(std::filesystem::path folder) {
         diskCacheDirectory_ = std::move(folder);
@@ -59,6 +63,7 @@ class DesktopWebViewFactory final : public WebViewFactory {
     std::map<const WebProcessPool*, std::pair<std::shared_ptr<WebProcessPool>, WebKitWebContext*>>
         contexts_;
     std::weak_ptr<DesktopWebView> last_;
+    DeveloperTools tools_;
 };
 
 }  // namespace marlet
