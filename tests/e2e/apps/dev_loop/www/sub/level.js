@@ -1,0 +1,2 @@
+window.level = 1;
+console.warn('level', window.level);
