@@ -15,7 +15,9 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   # The audio route: the sound server's outputs, and a private server for the tests.
   libpulse-dev pulseaudio pulseaudio-utils
-  nodejs
+  # The page script's tests, and TypeScript (from npm, pinned in js/package-lock.json) for the
+  # page API's declarations.
+  nodejs npm
 )
 
 missing=()
@@ -24,11 +26,16 @@ for p in "${packages[@]}"; do
 done
 if [ ${#missing[@]} -eq 0 ]; then
   echo "setup: all packages present"
-  exit 0
+else
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -q
+  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-sudo_cmd=()
-[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -q
-"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+# TypeScript, exactly the version the lock file names.
+root=$(cd "$(dirname "$0")/.." && pwd)
+if command -v npm >/dev/null; then
+  (cd "$root/js" && npm ci --no-audit --no-fund --loglevel=error)
+fi

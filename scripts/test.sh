@@ -8,3 +8,12 @@ ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
 if [ -d "$root/js/test" ]; then
   node --test "$root/js/test/" "$root/tests/example/"
 fi
+# The page API's declarations, on samples that use every one of them.
+if command -v node >/dev/null; then
+  tsc="$root/js/node_modules/.bin/tsc"
+  if [ ! -x "$tsc" ]; then
+    echo "test: TypeScript is missing; run scripts/setup.sh (npm ci in js/)" >&2
+    exit 1
+  fi
+  "$tsc" -p "$root/js/types-check"
+fi

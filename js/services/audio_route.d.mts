@@ -1,0 +1,2 @@
+export * from './audio_route.js';
+export { default } from './audio_route.js';

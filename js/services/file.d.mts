@@ -1,0 +1,2 @@
+export * from './file.js';
+export { default } from './file.js';

@@ -1,0 +1,2 @@
+export * from './local_storage.js';
+export { default } from './local_storage.js';

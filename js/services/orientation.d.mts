@@ -1,0 +1,2 @@
+export * from './orientation.js';
+export { default } from './orientation.js';

@@ -1,0 +1,3 @@
+/// <reference path="../marlet.d.ts" />
+declare const services: MarletServices;
+export default services;

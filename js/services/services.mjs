@@ -1,0 +1,4 @@
+// The namespace of the service modules as an ES module.
+import './services.js';
+
+export default globalThis.marletServices;

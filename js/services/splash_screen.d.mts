@@ -1,0 +1,2 @@
+export * from './splash_screen.js';
+export { default } from './splash_screen.js';

@@ -1,0 +1,2 @@
+export * from './status_bar.js';
+export { default } from './status_bar.js';
