@@ -265,8 +265,8 @@ int runRunCommand(std::span<const std::string_view> args) {
                     .pageConsole = !options.quiet,
                     .inspector = options.inspect,
                     .showInspector = options.inspect && !options.headless,
-                    .watchedFolder = options.watch ? std::optional(options.appDir / "www")
-                                                   : std::nullopt,
+                    .watchedFolder =
+                        options.watch ? std::optional(options.appDir / "www") : std::nullopt,
                 },
         });
     } catch (const std::runtime_error& error) {

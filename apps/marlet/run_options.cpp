@@ -163,10 +163,10 @@ Result<RunOptions> parseRunOptions(std::span<const std::string_view> args) {
         } else if (arg == "--start-page") {
             options.startPage = developmentPage(*text);
             if (!options.startPage) {
-                return Error{fmt::format(
-                    "--start-page: '{}' is not an http or https URL (such as "
-                    "http://localhost:5173/)",
-                    *text)};
+                return Error{
+                    fmt::format("--start-page: '{}' is not an http or https URL (such as "
+                                "http://localhost:5173/)",
+                                *text)};
             }
         } else if (arg == "--open-url") {
             options.openUrl = *text;

@@ -1,8 +1,8 @@
 // marletServices.audioRoute: where the game's sound goes (service "AudioRoute").
 (function(root) {
 'use strict';
-var services = root.marletServices ||
-    (typeof require === 'function' ? require('./services.js') : undefined);
+var services =
+    root.marletServices || (typeof require === 'function' ? require('./services.js') : undefined);
 if (!services) {
     throw new Error('marletServices: load services.js before audio_route.js');
 }

@@ -1,8 +1,8 @@
 // marletServices.device: what the device is (service "Device").
 (function(root) {
 'use strict';
-var services = root.marletServices ||
-    (typeof require === 'function' ? require('./services.js') : undefined);
+var services =
+    root.marletServices || (typeof require === 'function' ? require('./services.js') : undefined);
 if (!services) {
     throw new Error('marletServices: load services.js before device.js');
 }

@@ -3,8 +3,8 @@
 // action also takes an entry as the plugin describes one, whose URL toURL() gives.
 (function(root) {
 'use strict';
-var services = root.marletServices ||
-    (typeof require === 'function' ? require('./services.js') : undefined);
+var services =
+    root.marletServices || (typeof require === 'function' ? require('./services.js') : undefined);
 if (!services) {
     throw new Error('marletServices: load services.js before file.js');
 }
@@ -35,9 +35,7 @@ function FileError(code, message) {
     return error;
 }
 FileError.prototype = Object.create(Error.prototype, {constructor: {value: FileError}});
-Object.keys(ERROR_NAMES).forEach(function(code) {
-    FileError[ERROR_NAMES[code]] = Number(code);
-});
+Object.keys(ERROR_NAMES).forEach(function(code) { FileError[ERROR_NAMES[code]] = Number(code); });
 
 function fileError(answer) {
     if (typeof answer === 'number') {
@@ -49,9 +47,7 @@ function fileError(answer) {
     return FileError(0, typeof answer === 'string' ? answer : 'the file service failed');
 }
 
-function encodePath(path) {
-    return String(path).split('/').map(encodeURIComponent).join('/');
-}
+function encodePath(path) { return String(path).split('/').map(encodeURIComponent).join('/'); }
 
 // The URL of an entry ({filesystemName, fullPath}) or the URL itself.
 function toURL(entry) {
@@ -80,7 +76,8 @@ var api = services.define('file', 'File', function(plugin) {
         return function(entry) {
             var args;
             try {
-                args = [toURL(entry)].concat(rest ? rest.apply(null, [].slice.call(arguments, 1)) : []);
+                args = [toURL(entry)].concat(
+                    rest ? rest.apply(null, [].slice.call(arguments, 1)) : []);
             } catch (e) {
                 return Promise.reject(e);
             }
@@ -92,49 +89,70 @@ var api = services.define('file', 'File', function(plugin) {
         toURL: toURL,
         // {name, root}: file system number `type` in the plugin's order (0 temporary,
         // 1 persistent, ...); QUOTA_EXCEEDED_ERR when `size` bytes are not free.
-        requestFileSystem: function(type, size) { return call('requestFileSystem', [type, size || 0]); },
+        requestFileSystem: function(type, size) {
+            return call('requestFileSystem', [type, size || 0]);
+        },
         // The root entry of every file system.
         requestAllFileSystems: function() { return call('requestAllFileSystems'); },
         // The file URLs of the application's folders: applicationDirectory, dataDirectory,
         // documentsDirectory, cacheDirectory, tempDirectory ...
         requestAllPaths: function() { return call('requestAllPaths'); },
         // The entry that a URL names (ENCODING_ERR when it names no file system).
-        resolveLocalFileSystemURI: function(url) { return call('resolveLocalFileSystemURI', [url]); },
+        resolveLocalFileSystemURI: function(
+            url) { return call('resolveLocalFileSystemURI', [url]); },
         // The file `path` below (or from the root of) a directory entry; options {create,
         // exclusive}.
-        getFile: onEntry('getFile', function(path, options) { return [path, options || {}]; }),
-        getDirectory: onEntry('getDirectory', function(path, options) { return [path, options || {}]; }),
+        getFile: onEntry(
+            'getFile',
+            function(path, options) {
+                return [path, options || {}];
+            }),
+        getDirectory: onEntry(
+            'getDirectory',
+            function(path, options) {
+                return [path, options || {}];
+            }),
         getParent: onEntry('getParent'),
         // {size, type, name, fullPath, lastModifiedDate (ms since 1970)}.
         getFileMetadata: onEntry('getFileMetadata'),
         // Keeps the entry out of the device's backups, or lets it in again.
-        setExcludedFromBackup: onEntry('setMetadata', function(excluded) {
-            return [{'com.apple.MobileBackup': excluded ? 1 : 0}];
-        }),
+        setExcludedFromBackup: onEntry(
+            'setMetadata',
+            function(excluded) { return [{'com.apple.MobileBackup': excluded ? 1 : 0}]; }),
         remove: onEntry('remove'),
         removeRecursively: onEntry('removeRecursively'),
         // The new entry; into a directory (entry or URL), under newName or the same name.
-        copyTo: onEntry('copyTo', function(parent, newName) {
-            return newName === undefined ? [toURL(parent)] : [toURL(parent), newName];
-        }),
-        moveTo: onEntry('moveTo', function(parent, newName) {
-            return newName === undefined ? [toURL(parent)] : [toURL(parent), newName];
-        }),
+        copyTo: onEntry(
+            'copyTo',
+            function(parent, newName) {
+                return newName === undefined ? [toURL(parent)] : [toURL(parent), newName];
+            }),
+        moveTo: onEntry(
+            'moveTo',
+            function(parent, newName) {
+                return newName === undefined ? [toURL(parent)] : [toURL(parent), newName];
+            }),
         // The entries of a directory.
         readEntries: onEntry('readEntries'),
         // Free bytes where the persistent files are.
         getFreeDiskSpace: function() { return call('getFreeDiskSpace').then(Number); },
         // Whether an absolute path of the application's folders is a file (or a directory).
         testFileExists: function(path) { return call('testFileExists', [path]).then(Boolean); },
-        testDirectoryExists: function(path) { return call('testDirectoryExists', [path]).then(Boolean); },
+        testDirectoryExists: function(
+            path) { return call('testDirectoryExists', [path]).then(Boolean); },
         // Reads the bytes from options.start (default 0) to options.end, exclusive (default, or
         // negative: to the end of the file).
-        readAsText: onEntry('readAsText', function(options) { return ['UTF-8'].concat(range(options)); }),
+        readAsText:
+            onEntry('readAsText', function(options) { return ['UTF-8'].concat(range(options)); }),
         readAsDataURL: onEntry('readAsDataURL', range),
         readAsArrayBuffer: onEntry('readAsArrayBuffer', range),
         readAsBinaryString: onEntry('readAsBinaryString', range),
         // Writes text (UTF-8) or bytes at `position` (default 0); the number of bytes written.
-        write: onEntry('write', function(data, position) { return [data, position || 0]; }),
+        write: onEntry(
+            'write',
+            function(data, position) {
+                return [data, position || 0];
+            }),
         // Cuts the file to `length` bytes; the new length.
         truncate: onEntry('truncate', function(length) { return [length]; })
     };

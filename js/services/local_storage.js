@@ -1,8 +1,9 @@
-// marletServices.localStorage: the copy of the web storage kept out of the backups (BackupWebStorage "local") (service "LocalStorage").
+// marletServices.localStorage: the copy of the web storage kept out of the backups
+// (BackupWebStorage "local") (service "LocalStorage").
 (function(root) {
 'use strict';
-var services = root.marletServices ||
-    (typeof require === 'function' ? require('./services.js') : undefined);
+var services =
+    root.marletServices || (typeof require === 'function' ? require('./services.js') : undefined);
 if (!services) {
     throw new Error('marletServices: load services.js before local_storage.js');
 }
@@ -13,19 +14,22 @@ var api = services.define('localStorage', 'LocalStorage', function(plugin) {
     var DEFAULT_TIMEOUT = 5000;
     function copy(action) {
         return function(options) {
-            var timeout = options && options.timeout !== undefined ? options.timeout : DEFAULT_TIMEOUT;
+            var timeout =
+                options && options.timeout !== undefined ? options.timeout : DEFAULT_TIMEOUT;
             if (typeof timeout !== 'number' || !(timeout >= 0)) {
                 return Promise.reject(new TypeError('localStorage.' + action + ': timeout in ms'));
             }
             return new Promise(function(resolve, reject) {
                 var timer = setTimeout(function() { resolve(null); }, timeout);
-                plugin.call(action).then(function(message) {
-                    clearTimeout(timer);
-                    resolve(message);
-                }, function(message) {
-                    clearTimeout(timer);
-                    reject(new Error(String(message)));
-                });
+                plugin.call(action).then(
+                    function(message) {
+                        clearTimeout(timer);
+                        resolve(message);
+                    },
+                    function(message) {
+                        clearTimeout(timer);
+                        reject(new Error(String(message)));
+                    });
             });
         };
     }

@@ -1,27 +1,25 @@
-// marletServices.orientation: locking the screen to some orientations (service "ScreenOrientation").
+// marletServices.orientation: locking the screen to some orientations (service
+// "ScreenOrientation").
 (function(root) {
 'use strict';
-var services = root.marletServices ||
-    (typeof require === 'function' ? require('./services.js') : undefined);
+var services =
+    root.marletServices || (typeof require === 'function' ? require('./services.js') : undefined);
 if (!services) {
     throw new Error('marletServices: load services.js before orientation.js');
 }
 var api = services.define('orientation', 'ScreenOrientation', function(plugin) {
     // The plugin's mask bits.
-    var BITS = {
-        'portrait': 1,
-        'portrait-upside-down': 2,
-        'landscape-left': 4,
-        'landscape-right': 8
-    };
+    var BITS =
+        {'portrait': 1, 'portrait-upside-down': 2, 'landscape-left': 4, 'landscape-right': 8};
     var ALL = 15;
     function maskOf(orientations) {
         var list = Array.isArray(orientations) ? orientations : [orientations];
         var mask = 0;
         list.forEach(function(name) {
             if (!Object.prototype.hasOwnProperty.call(BITS, name)) {
-                throw new TypeError('orientation.lock: unknown orientation ' + String(name) +
-                                    ' (' + Object.keys(BITS).join(', ') + ')');
+                throw new TypeError(
+                    'orientation.lock: unknown orientation ' + String(name) + ' (' +
+                    Object.keys(BITS).join(', ') + ')');
             }
             mask |= BITS[name];
         });
@@ -44,9 +42,7 @@ var api = services.define('orientation', 'ScreenOrientation', function(plugin) {
             return plugin.call('screenOrientation', [mask]).then(function() {});
         },
         // Every orientation again; the screen returns to the one it had before the first lock.
-        unlock: function() {
-            return plugin.call('screenOrientation', [ALL]).then(function() {});
-        }
+        unlock: function() { return plugin.call('screenOrientation', [ALL]).then(function() {}); }
     };
 });
 if (typeof module === 'object' && module && module.exports) {

@@ -1,8 +1,8 @@
 // marletServices.review: the system's prompt to rate the game (service "InAppRatingsReview").
 (function(root) {
 'use strict';
-var services = root.marletServices ||
-    (typeof require === 'function' ? require('./services.js') : undefined);
+var services =
+    root.marletServices || (typeof require === 'function' ? require('./services.js') : undefined);
 if (!services) {
     throw new Error('marletServices: load services.js before review.js');
 }

@@ -25,9 +25,8 @@ function client(service) {
     // A command the plugin answers once: its message, or a rejection with what the error
     // callback got (a message, or the plugin's own value such as a file error code).
     function call(action, args) {
-        return new Promise(function(resolve, reject) {
-            bridge().exec(resolve, reject, service, action, args || []);
-        });
+        return new Promise(function(
+            resolve, reject) { bridge().exec(resolve, reject, service, action, args || []); });
     }
 
     // A command the plugin never answers: settled once it is sent.
@@ -54,12 +53,14 @@ function client(service) {
         }
         return function subscribe(listener) {
             if (typeof listener !== 'function') {
-                throw new TypeError('marletServices.' + service + ': the listener must be a function');
+                throw new TypeError(
+                    'marletServices.' + service + ': the listener must be a function');
             }
             listeners.push(listener);
             if (!registered) {
                 bridge().exec(deliver, function(message) {
-                    console.error('marletServices: ' + service + '.' + action + ' failed: ' + message);
+                    console.error(
+                        'marletServices: ' + service + '.' + action + ' failed: ' + message);
                 }, service, action, args || []);
                 registered = true;
             }

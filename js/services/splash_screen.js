@@ -1,8 +1,8 @@
 // marletServices.splashScreen: the launch image over the page (service "SplashScreen").
 (function(root) {
 'use strict';
-var services = root.marletServices ||
-    (typeof require === 'function' ? require('./services.js') : undefined);
+var services =
+    root.marletServices || (typeof require === 'function' ? require('./services.js') : undefined);
 if (!services) {
     throw new Error('marletServices: load services.js before splash_screen.js');
 }

@@ -1,8 +1,8 @@
 // marletServices.statusBar: the status bar across the top of the screen (service "StatusBar").
 (function(root) {
 'use strict';
-var services = root.marletServices ||
-    (typeof require === 'function' ? require('./services.js') : undefined);
+var services =
+    root.marletServices || (typeof require === 'function' ? require('./services.js') : undefined);
 if (!services) {
     throw new Error('marletServices: load services.js before status_bar.js');
 }
@@ -27,23 +27,24 @@ var api = services.define('statusBar', 'StatusBar', function(plugin) {
     }
     return {
         // Whether the web view lies under the bar (true) or starts below it.
-        overlaysWebView: function(overlays) { return plugin.send('overlaysWebView', [!!overlays]); },
+        overlaysWebView: function(
+            overlays) { return plugin.send('overlaysWebView', [!!overlays]); },
         styleDefault: function() { return plugin.send('styleDefault'); },
         styleLightContent: function() { return plugin.send('styleLightContent'); },
         styleBlackTranslucent: function() { return plugin.send('styleBlackTranslucent'); },
         styleBlackOpaque: function() { return plugin.send('styleBlackOpaque'); },
         // A colour name such as "red", "darkGray" or "clear".
         backgroundColorByName: function(name) {
-            return typeof name === 'string'
-                ? plugin.send('backgroundColorByName', [name])
-                : Promise.reject(new TypeError('statusBar.backgroundColorByName: a colour name'));
+            return typeof name === 'string' ?
+                plugin.send('backgroundColorByName', [name]) :
+                Promise.reject(new TypeError('statusBar.backgroundColorByName: a colour name'));
         },
         // "#RRGGBB".
         backgroundColorByHexString: function(hex) {
-            return typeof hex === 'string' && /^#[0-9a-fA-F]{6}$/.test(hex)
-                ? plugin.send('backgroundColorByHexString', [hex])
-                : Promise.reject(new TypeError(
-                      'statusBar.backgroundColorByHexString: a colour "#RRGGBB", not ' + hex));
+            return typeof hex === 'string' && /^#[0-9a-fA-F]{6}$/.test(hex) ?
+                plugin.send('backgroundColorByHexString', [hex]) :
+                Promise.reject(new TypeError(
+                    'statusBar.backgroundColorByHexString: a colour "#RRGGBB", not ' + hex));
         },
         hide: function() { return plugin.send('hide'); },
         show: function() { return plugin.send('show'); },

@@ -82,11 +82,9 @@ std::optional<std::string> PageConsole::line(const Value& body) {
     if (!sourceText || sourceText->empty()) {
         return fmt::format("{}: {}", *kind->string(), *message->string());
     }
-    return hasLine
-               ? fmt::format("{}:{}: {}: {}", *sourceText, static_cast<std::int64_t>(*number),
-                             *kind->string(),
-                             *message->string())
-               : fmt::format("{}: {}: {}", *sourceText, *kind->string(), *message->string());
+    return hasLine ? fmt::format("{}:{}: {}: {}", *sourceText, static_cast<std::int64_t>(*number),
+                                 *kind->string(), *message->string())
+                   : fmt::format("{}: {}: {}", *sourceText, *kind->string(), *message->string());
 }
 
 void PageConsole::userContentControllerDidReceiveScriptMessage(const ScriptMessage& message) {

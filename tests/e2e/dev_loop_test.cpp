@@ -18,9 +18,9 @@
 
 #include "marlet_run_fixture.h"
 #include "png.h"
+#include "server/web_server.h"
 #include "x_display.h"
 #include "xvfb_server.h"
-#include "server/web_server.h"
 
 namespace marlet::testing {
 namespace {
@@ -60,11 +60,13 @@ TEST_F(MarletRunTest, PageConsoleAndUncaughtErrorsReachTheTerminalUnlessQuiet) {
     const ProcessResult shown = run(appDir, {"--until", "uncaught error"});
     ASSERT_EQ(shown.exitCode, 0) << shown.err;
     const std::string page = R"(http://localhost:\d+)" + RE2::QuoteMeta(appDir.string()) + "/www/";
-    EXPECT_TRUE(printedLine(shown, page + R"(index\.html:8: console\.log: page says 42 \{"ok":true\})"));
+    EXPECT_TRUE(
+        printedLine(shown, page + R"(index\.html:8: console\.log: page says 42 \{"ok":true\})"));
     EXPECT_TRUE(printedLine(shown, page + R"(sub/level\.js:2: console\.warn: level 1)"));
     EXPECT_TRUE(printedLine(
         shown,
-        page + R"(index\.html:18: uncaught error: ReferenceError: Can't find variable: thisIsNotDefined)"));
+        page +
+            R"(index\.html:18: uncaught error: ReferenceError: Can't find variable: thisIsNotDefined)"));
 
     // The page's own lines through the Console plugin stay; its console goes.
     const ProcessResult quiet = run(appDir, {"--quiet", "--until", "^E2E ready"});
@@ -93,8 +95,10 @@ TEST_F(MarletRunTest, StartPageComesFromTheDevelopmentServerWithTheBridgeAndOnly
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_TRUE(result.printed("Page loaded: " + startPage));
     EXPECT_TRUE(result.printed("E2E ready on " + origin + " iOS level 7 load 1"));
-    EXPECT_TRUE(result.printed("ERROR Internal navigation rejected - <allow-navigation> not set "
-                               "for url='" + elsewhere + "'"));
+    EXPECT_TRUE(
+        result.printed("ERROR Internal navigation rejected - <allow-navigation> not set "
+                       "for url='" +
+                       elsewhere + "'"));
     EXPECT_EQ(result.out.find("not loading"), std::string::npos);
 }
 
@@ -113,13 +117,13 @@ TEST_F(MarletRunTest, StartPageMustBeHttpOrHttps) {
 // A change in a subfolder, written while the page runs: one reload, which sees it.
 TEST_F(MarletRunTest, WatchReloadsThePageWhenAFileUnderWwwChanges) {
     const fs::path appDir = app("dev_loop");
-    const ProcessResult result = run(
-        appDir, {"--watch", "--quiet", "--until", "^E2E ready .* load 2$"}, "",
-        [&](std::string_view line) {
-            if (line.ends_with("level 1 load 1")) {
-                std::ofstream(appDir / "www" / "sub" / "level.js") << "window.level = 2;\n";
-            }
-        });
+    const ProcessResult result =
+        run(appDir, {"--watch", "--quiet", "--until", "^E2E ready .* load 2$"}, "",
+            [&](std::string_view line) {
+                if (line.ends_with("level 1 load 1")) {
+                    std::ofstream(appDir / "www" / "sub" / "level.js") << "window.level = 2;\n";
+                }
+            });
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_TRUE(result.printed("Reloading the page: www/sub/level.js changed"));
     EXPECT_TRUE(printedLine(result, "E2E ready on .* level 2 load 2"));
@@ -133,16 +137,14 @@ TEST_F(MarletRunTest, InspectHeadlessPrintsTheRemoteInspectorThatListsThePage) {
     std::optional<int> port;
     std::string listing;
     const ProcessResult result =
-        run(appDir, {"--inspect", "--quiet", "--timeout", "5"}, "",
-            [&](std::string_view line) {
-                int found = 0;
-                if (RE2::PartialMatch(line, R"(^Web inspector: http://127\.0\.0\.1:(\d+) )",
-                                      &found)) {
-                    port = found;
-                } else if (line.starts_with("E2E ready") && port) {
-                    listing = httpGet(*port, "/");
-                }
-            });
+        run(appDir, {"--inspect", "--quiet", "--timeout", "5"}, "", [&](std::string_view line) {
+            int found = 0;
+            if (RE2::PartialMatch(line, R"(^Web inspector: http://127\.0\.0\.1:(\d+) )", &found)) {
+                port = found;
+            } else if (line.starts_with("E2E ready") && port) {
+                listing = httpGet(*port, "/");
+            }
+        });
     ASSERT_EQ(result.exitCode, 0) << result.err;
     ASSERT_TRUE(port);
     EXPECT_TRUE(printedLine(result, R"(Web inspector: http://127\.0\.0\.1:\d+ \(in a browser\), )"
@@ -157,14 +159,15 @@ TEST_F(MarletRunTest, InspectOnADisplayOpensTheInspectorBesideTheDevicesWindow) 
     XDisplay display(xvfb->display());
     bool inspectorShown = false;
     const fs::path screenshot = temp_ / "window.png";
-    const ProcessResult result = run(
-        app("dev_loop"), {"--inspect", "--quiet", "--timeout", "6", "--screenshot", screenshot.string()},
-        xvfb->display(), [&](std::string_view line) {
-            for (int i = 0; i < 30 && line.starts_with("E2E ready") && !inspectorShown; ++i) {
-                inspectorShown = display.findWindow("Web Inspector").has_value();
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
-        });
+    const ProcessResult result =
+        run(app("dev_loop"),
+            {"--inspect", "--quiet", "--timeout", "6", "--screenshot", screenshot.string()},
+            xvfb->display(), [&](std::string_view line) {
+                for (int i = 0; i < 30 && line.starts_with("E2E ready") && !inspectorShown; ++i) {
+                    inspectorShown = display.findWindow("Web Inspector").has_value();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+            });
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_TRUE(inspectorShown);
     const Png png(screenshot);

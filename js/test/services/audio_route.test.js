@@ -5,26 +5,28 @@ const assert = require('node:assert/strict');
 const {servicePage, lastCommand, answer, answerLast, tick} = require('./service_page');
 const audioRoute = require('../../services/audio_route.js');
 
-test('currentOutputs resolves with the outputs; overrideOutput with nothing or the error',
-     async () => {
-         const page = servicePage();
-         const outputs = audioRoute.currentOutputs();
-         assert.deepEqual(lastCommand(page), {...lastCommand(page), service: 'AudioRoute',
-                                              action: 'currentOutputs', args: []});
-         await answerLast(page, 1, ['headphones']);
-         assert.deepEqual(await outputs, ['headphones']);
+test(
+    'currentOutputs resolves with the outputs; overrideOutput with nothing or the error',
+    async () => {
+        const page = servicePage();
+        const outputs = audioRoute.currentOutputs();
+        assert.deepEqual(
+            lastCommand(page),
+            {...lastCommand(page), service: 'AudioRoute', action: 'currentOutputs', args: []});
+        await answerLast(page, 1, ['headphones']);
+        assert.deepEqual(await outputs, ['headphones']);
 
-         const speaker = audioRoute.overrideOutput('speaker');
-         assert.deepEqual(lastCommand(page).args, ['speaker']);
-         await answerLast(page, 1, null);
-         assert.equal(await speaker, undefined);
+        const speaker = audioRoute.overrideOutput('speaker');
+        assert.deepEqual(lastCommand(page).args, ['speaker']);
+        await answerLast(page, 1, null);
+        assert.equal(await speaker, undefined);
 
-         const failed = audioRoute.overrideOutput('default');
-         const failedChecked = assert.rejects(failed, (message) => message === 'no such port');
-         await answerLast(page, 9, 'no such port');
-         await failedChecked;
-         await assert.rejects(audioRoute.overrideOutput(null), TypeError);
-     });
+        const failed = audioRoute.overrideOutput('default');
+        const failedChecked = assert.rejects(failed, (message) => message === 'no such port');
+        await answerLast(page, 9, 'no such port');
+        await failedChecked;
+        await assert.rejects(audioRoute.overrideOutput(null), TypeError);
+    });
 
 test('route changes reach every listener through one kept callback', async () => {
     const page = servicePage();

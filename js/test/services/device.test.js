@@ -8,10 +8,18 @@ const device = require('../../services/device.js');
 test('getInfo asks Device.getDeviceInfo and resolves with the record', async () => {
     const page = servicePage();
     const info = device.getInfo();
-    assert.deepEqual(lastCommand(page), {...lastCommand(page), service: 'Device',
-                                         action: 'getDeviceInfo', args: []});
-    const record = {manufacturer: 'Apple', model: 'x86_64', platform: 'iOS', version: '12.4',
-                    uuid: 'A-B', marlet: '4.5.3', isVirtual: false};
+    assert.deepEqual(
+        lastCommand(page),
+        {...lastCommand(page), service: 'Device', action: 'getDeviceInfo', args: []});
+    const record = {
+        manufacturer: 'Apple',
+        model: 'x86_64',
+        platform: 'iOS',
+        version: '12.4',
+        uuid: 'A-B',
+        marlet: '4.5.3',
+        isVirtual: false
+    };
     await answerLast(page, 1, record);
     assert.deepEqual(await info, record);
 });

@@ -9,9 +9,10 @@ test('backup and restore resolve with the first answer, or reject with the failu
     for (const action of ['backup', 'restore']) {
         const page = servicePage();
         const done = localStorage[action]();
-        assert.deepEqual(lastCommand(page), {...lastCommand(page), service: 'LocalStorage',
-                                             action, args: []});
-        await answerLast(page, 1, `${action === 'backup' ? 'Backed up' : 'Restored'}: localStorage`);
+        assert.deepEqual(
+            lastCommand(page), {...lastCommand(page), service: 'LocalStorage', action, args: []});
+        await answerLast(
+            page, 1, `${action === 'backup' ? 'Backed up' : 'Restored'}: localStorage`);
         assert.match(await done, /: localStorage$/);
 
         const failed = localStorage[action]();
@@ -21,9 +22,10 @@ test('backup and restore resolve with the first answer, or reject with the failu
     }
 });
 
-test('with nothing to copy (no answer) the promise settles with null after the timeout',
-     async () => {
-         servicePage();
-         assert.equal(await localStorage.backup({timeout: 10}), null);
-         await assert.rejects(localStorage.restore({timeout: -1}), TypeError);
-     });
+test(
+    'with nothing to copy (no answer) the promise settles with null after the timeout',
+    async () => {
+        servicePage();
+        assert.equal(await localStorage.backup({timeout: 10}), null);
+        await assert.rejects(localStorage.restore({timeout: -1}), TypeError);
+    });

@@ -28,15 +28,17 @@ test('lock sends the mask of the orientations named; unlock sends 15', async () 
     await unlocked;
 });
 
-test('unknown names reject without sending; the plugin refusing rejects with its message',
-     async () => {
-         const page = servicePage();
-         for (const names of ['sideways', [], ['portrait', 'up'], 1]) {
-             await assert.rejects(orientation.lock(names), TypeError);
-         }
-         assert.equal(page.posts.length, 0);
-         const locked = orientation.lock('portrait');
-         const lockedChecked = assert.rejects(locked, (message) => message === 'Error calling to set supported orientations');
-         await answerLast(page, 7, 'Error calling to set supported orientations');
-         await lockedChecked;
-     });
+test(
+    'unknown names reject without sending; the plugin refusing rejects with its message',
+    async () => {
+        const page = servicePage();
+        for (const names of ['sideways', [], ['portrait', 'up'], 1]) {
+            await assert.rejects(orientation.lock(names), TypeError);
+        }
+        assert.equal(page.posts.length, 0);
+        const locked = orientation.lock('portrait');
+        const lockedChecked = assert.rejects(
+            locked, (message) => message === 'Error calling to set supported orientations');
+        await answerLast(page, 7, 'Error calling to set supported orientations');
+        await lockedChecked;
+    });

@@ -23,4 +23,10 @@ async function answerLast(page, status, message, keepCallback = false) {
     await tick();
 }
 
-module.exports = {servicePage, lastCommand, answerLast, answer, tick};
+module.exports = {
+    servicePage,
+    lastCommand,
+    answerLast,
+    answer,
+    tick
+};

@@ -19,10 +19,14 @@ test('fire-and-forget actions settle once sent, and send no callback to keep', a
         [() => statusBar.styleLightContent(), 'StatusBar', 'styleLightContent', []],
         [() => statusBar.styleBlackTranslucent(), 'StatusBar', 'styleBlackTranslucent', []],
         [() => statusBar.styleBlackOpaque(), 'StatusBar', 'styleBlackOpaque', []],
-        [() => statusBar.backgroundColorByName('darkGray'), 'StatusBar', 'backgroundColorByName',
-         ['darkGray']],
-        [() => statusBar.backgroundColorByHexString('#A0b1C2'), 'StatusBar',
-         'backgroundColorByHexString', ['#A0b1C2']],
+        [
+            () => statusBar.backgroundColorByName('darkGray'), 'StatusBar', 'backgroundColorByName',
+            ['darkGray']
+        ],
+        [
+            () => statusBar.backgroundColorByHexString('#A0b1C2'), 'StatusBar',
+            'backgroundColorByHexString', ['#A0b1C2']
+        ],
         [() => statusBar.hide(), 'StatusBar', 'hide', []],
         [() => statusBar.show(), 'StatusBar', 'show', []],
     ];

@@ -8,7 +8,8 @@ const statusBar = require('../../services/status_bar.js');
 test('listeners share one _ready callback: visibility and taps reach the right ones', async () => {
     const page = servicePage();
     const seen = [];
-    const stopVisibility = statusBar.onVisibilityChange((visible) => seen.push(['visible', visible]));
+    const stopVisibility =
+        statusBar.onVisibilityChange((visible) => seen.push(['visible', visible]));
     const {id, service, action} = lastCommand(page);
     assert.deepEqual([service, action], ['StatusBar', '_ready']);
     statusBar.onTap(() => seen.push(['tap']));

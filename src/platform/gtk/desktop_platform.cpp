@@ -197,15 +197,16 @@ DesktopPlatform::Impl::Impl(DesktopOptions options_)
     if (const auto& folder = options.developerTools.watchedFolder) {
         // An editor's save is often a burst of writes and renames: one reload for it.
         constexpr std::chrono::milliseconds kQuiet(150);
-        watcher.emplace(*folder, kQuiet, [this, shown = folder->parent_path()](
-                                             const std::filesystem::path& file) {
-            auto webView = webViews.last();
-            if (!webView) {
-                return;
-            }
-            Log::line("Reloading the page: {} changed", file.lexically_relative(shown).string());
-            webView->reloadFromOrigin();
-        });
+        watcher.emplace(*folder, kQuiet,
+                        [this, shown = folder->parent_path()](const std::filesystem::path& file) {
+                            auto webView = webViews.last();
+                            if (!webView) {
+                                return;
+                            }
+                            Log::line("Reloading the page: {} changed",
+                                      file.lexically_relative(shown).string());
+                            webView->reloadFromOrigin();
+                        });
     }
     application.setRootViewController([this]() -> std::shared_ptr<ViewController> {
         auto window = views.keyWindow();

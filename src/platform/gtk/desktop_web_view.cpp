@@ -341,10 +341,8 @@ void DesktopWebView::enableInspector(bool show) {
     }
     WebKitWebInspector* inspector = webkit_web_view_get_inspector(webView_);
     // Docked, it would take its room from the page in the device-sized window.
-    g_signal_connect(inspector, "attach", G_CALLBACK(+[](WebKitWebInspector*) -> gboolean {
-                         return TRUE;
-                     }),
-                     nullptr);
+    g_signal_connect(inspector, "attach",
+                     G_CALLBACK(+[](WebKitWebInspector*) -> gboolean { return TRUE; }), nullptr);
     webkit_web_inspector_show(inspector);
 }
 

@@ -56,8 +56,8 @@ FolderWatcher::~FolderWatcher() {
 
 void FolderWatcher::forget(const std::filesystem::path& folder) {
     for (auto it = monitors_.lower_bound(folder); it != monitors_.end();) {
-        auto [end, rest] = std::mismatch(folder.begin(), folder.end(), it->first.begin(),
-                                         it->first.end());
+        auto [end, rest] =
+            std::mismatch(folder.begin(), folder.end(), it->first.begin(), it->first.end());
         if (end != folder.end()) {
             break;
         }
@@ -69,8 +69,8 @@ void FolderWatcher::watchTree(const std::filesystem::path& folder) {
     watch(folder);
     std::error_code error;
     // Links are not followed: a link to a folder above would make the tree endless.
-    for (std::filesystem::recursive_directory_iterator it(
-             folder, std::filesystem::directory_options::skip_permission_denied, error),
+    for (std::filesystem::recursive_directory_iterator
+             it(folder, std::filesystem::directory_options::skip_permission_denied, error),
          end;
          !error && it != end; it.increment(error)) {
         std::error_code kind;
@@ -99,27 +99,27 @@ bool FolderWatcher::watch(const std::filesystem::path& folder) {
     std::unique_ptr<Monitor> entry(new Monitor{this, monitor});
     entry->handler = g_signal_connect(
         monitor, "changed",
-        G_CALLBACK(+[](GFileMonitor*, GFile* file, GFile* other, GFileMonitorEvent event,
-                       Monitor* self) {
-            switch (event) {
-                case G_FILE_MONITOR_EVENT_CHANGED:
-                case G_FILE_MONITOR_EVENT_CHANGES_DONE_HINT:
-                case G_FILE_MONITOR_EVENT_DELETED:
-                case G_FILE_MONITOR_EVENT_MOVED_OUT:
-                    self->watcher->noticed(pathOf(file), false);
-                    break;
-                case G_FILE_MONITOR_EVENT_CREATED:
-                case G_FILE_MONITOR_EVENT_MOVED_IN:
-                    self->watcher->noticed(pathOf(file), true);
-                    break;
-                case G_FILE_MONITOR_EVENT_RENAMED:
-                    self->watcher->noticed(pathOf(other != nullptr ? other : file), true);
-                    break;
-                default:
-                    // Attribute changes (a touch, a permission) leave the page as it is.
-                    break;
-            }
-        }),
+        G_CALLBACK(
+            +[](GFileMonitor*, GFile* file, GFile* other, GFileMonitorEvent event, Monitor* self) {
+                switch (event) {
+                    case G_FILE_MONITOR_EVENT_CHANGED:
+                    case G_FILE_MONITOR_EVENT_CHANGES_DONE_HINT:
+                    case G_FILE_MONITOR_EVENT_DELETED:
+                    case G_FILE_MONITOR_EVENT_MOVED_OUT:
+                        self->watcher->noticed(pathOf(file), false);
+                        break;
+                    case G_FILE_MONITOR_EVENT_CREATED:
+                    case G_FILE_MONITOR_EVENT_MOVED_IN:
+                        self->watcher->noticed(pathOf(file), true);
+                        break;
+                    case G_FILE_MONITOR_EVENT_RENAMED:
+                        self->watcher->noticed(pathOf(other != nullptr ? other : file), true);
+                        break;
+                    default:
+                        // Attribute changes (a touch, a permission) leave the page as it is.
+                        break;
+                }
+            }),
         entry.get());
     monitors_.emplace(folder, std::move(entry));
     return true;
@@ -141,14 +141,15 @@ void FolderWatcher::noticed(const std::filesystem::path& file, bool mayBeNewFold
     if (timer_ != 0) {
         g_source_remove(timer_);
     }
-    timer_ = g_timeout_add(static_cast<unsigned>(quiet_.count()),
-                           +[](gpointer data) -> gboolean {
-                               auto* self = static_cast<FolderWatcher*>(data);
-                               self->timer_ = 0;
-                               self->settle();
-                               return G_SOURCE_REMOVE;
-                           },
-                           this);
+    timer_ = g_timeout_add(
+        static_cast<unsigned>(quiet_.count()),
+        +[](gpointer data) -> gboolean {
+            auto* self = static_cast<FolderWatcher*>(data);
+            self->timer_ = 0;
+            self->settle();
+            return G_SOURCE_REMOVE;
+        },
+        this);
 }
 
 void FolderWatcher::settle() {
