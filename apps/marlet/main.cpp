@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config_command.h"
+#include "create_command.h"
 #include "run_command.h"
 #include "serve_command.h"
 #include "shell/configuration_error.h"
@@ -28,6 +29,8 @@ constexpr Command kCommands[] = {
      &marlet::runServeCommand},
     {"run", "APP_DIR [OPTIONS]", "run the application in a window on WebKitGTK",
      &marlet::runRunCommand},
+    {"create", "DIR [OPTIONS]", "make a new application folder that runs at once",
+     &marlet::runCreateCommand},
 };
 
 constexpr int kUsageError = 2;

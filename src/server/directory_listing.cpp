@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "foundation/markup_escape.h"
+
 namespace marlet {
 namespace {
 
@@ -14,33 +16,6 @@ struct Entry {
     std::string name;
     bool directory = false;
 };
-
-std::string htmlEscaped(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            default:
-                out.push_back(c);
-        }
-    }
-    return out;
-}
 
 bool keptInPath(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -99,7 +74,7 @@ std::optional<std::string> DirectoryListing::html(FileDescriptor directory,
     if (base.empty() || base.back() != '/') {
         base.push_back('/');
     }
-    const std::string title = htmlEscaped(base);
+    const std::string title = markupEscaped(base);
     std::string page = fmt::format(
         "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Index of {0}</title></head>\n"
         "<body><h1>Index of {0}</h1>\n<ul>\n",
@@ -107,8 +82,8 @@ std::optional<std::string> DirectoryListing::html(FileDescriptor directory,
     for (const auto& entry : *entries) {
         const char* mark = entry.directory ? "/" : "";
         page += fmt::format("<li><a href=\"{}{}\">{}{}</a></li>\n",
-                            htmlEscaped(percentEncoded(base + entry.name)), mark,
-                            htmlEscaped(entry.name), mark);
+                            markupEscaped(percentEncoded(base + entry.name)), mark,
+                            markupEscaped(entry.name), mark);
     }
     page += "</ul></body></html>\n";
     return page;
