@@ -44,10 +44,11 @@ int runConfigCommand(std::span<const std::string_view> args) {
         return 0;
     }
     if (args.size() != 1 || args[0].starts_with("-")) {
-        if (!args.empty() && args[0].starts_with("-")) {
-            fmt::print(stderr, "marlet config: unknown option '{}'\n", args[0]);
-        }
-        fmt::print(stderr, "{}", kUsage);
+        const std::string problem =
+            args.empty()                 ? std::string("APP_DIR is missing")
+            : args[0].starts_with("-")   ? fmt::format("unknown option '{}'", args[0])
+                                         : fmt::format("unexpected argument '{}'", args[1]);
+        fmt::print(stderr, "marlet config: {}; see 'marlet config --help'\n", problem);
         return 2;
     }
 

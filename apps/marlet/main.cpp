@@ -9,8 +9,10 @@
 
 #include "config_command.h"
 #include "create_command.h"
+#include "doctor_command.h"
 #include "run_command.h"
 #include "serve_command.h"
+#include "foundation/framework_version.h"
 #include "shell/configuration_error.h"
 
 namespace {
@@ -31,17 +33,21 @@ constexpr Command kCommands[] = {
      &marlet::runRunCommand},
     {"create", "DIR [OPTIONS]", "make a new application folder that runs at once",
      &marlet::runCreateCommand},
+    {"doctor", "", "check what running an application needs, and say what to fix",
+     &marlet::runDoctorCommand},
 };
 
 constexpr int kUsageError = 2;
 
 void printUsage(std::FILE* out) {
-    fmt::print(out, "usage: marlet COMMAND [ARGUMENTS]\n\ncommands:\n");
+    fmt::print(out, "usage: marlet COMMAND [ARGUMENTS]\n       marlet --version\n\ncommands:\n");
     for (const auto& command : kCommands) {
         fmt::print(out, "  {:<22} {}\n", fmt::format("{} {}", command.name, command.arguments),
                    command.help);
     }
-    fmt::print(out, "\n'marlet COMMAND --help' describes one command.\n");
+    fmt::print(out,
+               "\n'marlet COMMAND --help' describes one command. Exit status: 0 success, 1 failure,\n"
+               "2 unusable arguments.\n");
 }
 
 const Command* findCommand(std::string_view name) {
@@ -64,11 +70,14 @@ int main(int argc, char** argv) {
         printUsage(stdout);
         return 0;
     }
+    if (args[0] == "--version" || args[0] == "-V") {
+        fmt::print("marlet {}\n", marlet::marletVersionString());
+        return 0;
+    }
     const Command* command = findCommand(args[0]);
     if (command == nullptr) {
-        fmt::print(stderr, "marlet: unknown {} '{}'\n",
+        fmt::print(stderr, "marlet: unknown {} '{}'; see 'marlet --help'\n",
                    args[0].starts_with("-") ? "option" : "command", args[0]);
-        printUsage(stderr);
         return kUsageError;
     }
     // Configuration errors end the program with their message alone, never an abort trace.

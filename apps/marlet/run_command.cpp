@@ -48,7 +48,7 @@ class LogToMonitor {
 };
 
 int usageError(std::string_view problem) {
-    fmt::print(stderr, "marlet run: {}\n{}", problem, kRunUsage);
+    fmt::print(stderr, "marlet run: {}; see 'marlet run --help'\n", problem);
     return kUsageError;
 }
 

@@ -72,7 +72,7 @@ int runServeCommand(std::span<const std::string_view> args) {
     }
     ServeOptions options;
     if (auto problem = parse(args, options)) {
-        fmt::print(stderr, "marlet serve: {}\n{}", *problem, kUsage);
+        fmt::print(stderr, "marlet serve: {}; see 'marlet serve --help'\n", *problem);
         return kUsageError;
     }
 

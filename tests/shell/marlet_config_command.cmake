@@ -56,7 +56,7 @@ expect("${start_type}" "NULL" "start page of a bare file")
 # Usage errors exit 2; asking for help succeeds.
 run_marlet(2)
 run_marlet(2 no-such-command)
-expect("${first_error_line}" "marlet: unknown command 'no-such-command'" "unknown command")
+expect("${first_error_line}" "marlet: unknown command 'no-such-command'; see 'marlet --help'" "unknown command")
 run_marlet(2 --bogus)
 run_marlet(2 config)
 run_marlet(2 config --bogus)
