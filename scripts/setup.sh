@@ -18,6 +18,8 @@ packages=(
   # The page script's tests, and TypeScript (from npm, pinned in js/package-lock.json) for the
   # page API's declarations.
   nodejs npm
+  # marlet package: dpkg-deb and dpkg-shlibdeps build the game's package, lintian checks it.
+  dpkg-dev lintian
 )
 
 missing=()

@@ -10,6 +10,7 @@
 #include "config_command.h"
 #include "create_command.h"
 #include "doctor_command.h"
+#include "package_command.h"
 #include "run_command.h"
 #include "serve_command.h"
 #include "foundation/framework_version.h"
@@ -35,6 +36,8 @@ constexpr Command kCommands[] = {
      &marlet::runCreateCommand},
     {"doctor", "", "check what running an application needs, and say what to fix",
      &marlet::runDoctorCommand},
+    {"package", "APP_DIR [OPTIONS]", "build a Debian package of the application",
+     &marlet::runPackageCommand},
 };
 
 constexpr int kUsageError = 2;

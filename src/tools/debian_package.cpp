@@ -1,0 +1,375 @@
+#include "tools/debian_package.h"
+
+#include <fmt/format.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <utility>
+#include <vector>
+
+#include "foundation/property_list.h"
+#include "foundation/value.h"
+#include "tools/app_identifier.h"
+#include "tools/command_runner.h"
+#include "tools/doctor_check.h"
+#include "tools/embedded_file.h"
+
+namespace marlet {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kIconSize = 256;
+constexpr std::string_view kFallbackVersion = "1.0.0";
+
+// What the package is made of, read from the application folder.
+struct AppFacts {
+    std::string package;
+    std::string version;
+    std::string name;
+    fs::path launchImage;
+};
+
+using Values = std::vector<std::pair<std::string_view, std::string>>;
+
+std::string fromTemplate(std::string_view name, const Values& values) {
+    std::string text;
+    for (const EmbeddedFile& file : debianTemplateFiles()) {
+        if (file.name == name) {
+            text = file.bytes;
+        }
+    }
+    for (const auto& [placeholder, value] : values) {
+        for (std::size_t at = text.find(placeholder); at != std::string::npos;
+             at = text.find(placeholder, at + value.size())) {
+            text.replace(at, placeholder.size(), value);
+        }
+    }
+    return text;
+}
+
+const std::string* infoString(const Value& info, std::string_view key) {
+    const Dictionary* dictionary = info.dictionary();
+    const Value* value = dictionary != nullptr ? dictionary->find(key) : nullptr;
+    return value != nullptr ? value->string() : nullptr;
+}
+
+// Text for one line of the control file or a .desktop file: control characters become spaces.
+std::string oneLine(std::string_view text) {
+    std::string line(text);
+    std::ranges::replace_if(
+        line, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }, ' ');
+    return line;
+}
+
+// The launch image the icon is made from: the phone's, else the tablet's, else any.
+std::optional<fs::path> findLaunchImage(const fs::path& folder) {
+    for (const char* name : {"Default-667h@2x.png", "Default-Portrait@2x.png"}) {
+        if (fs::is_regular_file(folder / name)) {
+            return folder / name;
+        }
+    }
+    std::vector<fs::path> others;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("Default") && name.ends_with(".png") && entry.is_regular_file()) {
+            others.push_back(entry.path());
+        }
+    }
+    std::ranges::sort(others);
+    return others.empty() ? std::nullopt : std::optional(others.front());
+}
+
+Result<AppFacts> readApp(const fs::path& folder, const auto& progress) {
+    std::error_code error;
+    if (!fs::is_directory(folder, error)) {
+        return Error{fmt::format("{} is not a folder", folder.string())};
+    }
+    if (!fs::is_regular_file(folder / "config.xml", error)) {
+        return Error{fmt::format(
+            "{} has no config.xml: not an application folder ('marlet create' makes one)",
+            folder.string())};
+    }
+    auto info = readPropertyListFile(folder / "Info.plist");
+    if (!info) {
+        return Error{fmt::format("{}/Info.plist cannot be read: {}", folder.string(),
+                                 info.error().message)};
+    }
+    const std::string* identifier = infoString(*info, "CFBundleIdentifier");
+    if (identifier == nullptr || !isReverseDnsIdentifier(*identifier)) {
+        return Error{fmt::format("{}/Info.plist has no reverse-DNS CFBundleIdentifier (such as "
+                                 "org.example.game) to name the package after",
+                                 folder.string())};
+    }
+    AppFacts facts;
+    auto package = debianPackageName(*identifier);
+    if (!package) {
+        return Error{fmt::format("the identifier {} makes no Debian package name", *identifier)};
+    }
+    facts.package = *package;
+    const std::string* version = infoString(*info, "CFBundleShortVersionString");
+    if (version == nullptr) {
+        progress(fmt::format("Info.plist has no CFBundleShortVersionString: version {}",
+                             kFallbackVersion));
+    }
+    facts.version = version != nullptr ? *version : std::string(kFallbackVersion);
+    // Debian versions of a package made here: no epoch and no Debian revision.
+    if (!std::regex_match(facts.version, std::regex("[0-9][A-Za-z0-9.+~]*"))) {
+        return Error{fmt::format("the version '{}' (CFBundleShortVersionString in Info.plist) is "
+                                 "not a Debian version: use digits and dots, such as 1.2.0",
+                                 oneLine(facts.version))};
+    }
+    const std::string* name = infoString(*info, "CFBundleDisplayName");
+    name = name != nullptr ? name : infoString(*info, "CFBundleName");
+    facts.name = oneLine(name != nullptr && !name->empty() ? *name : facts.package);
+    auto image = findLaunchImage(folder);
+    if (!image) {
+        return Error{fmt::format("{} has no launch image (Default-667h@2x.png) to make the icon "
+                                 "from: add one",
+                                 folder.string())};
+    }
+    facts.launchImage = *image;
+    return facts;
+}
+
+std::optional<Error> writeText(const fs::path& path, std::string_view text, fs::perms mode) {
+    std::error_code error;
+    fs::create_directories(path.parent_path(), error);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    fs::permissions(path, mode, error);
+    if (error || !out) {
+        return Error{fmt::format("could not write {}", path.string())};
+    }
+    return std::nullopt;
+}
+
+constexpr fs::perms kFileMode = fs::perms::owner_read | fs::perms::owner_write |
+                                fs::perms::group_read | fs::perms::others_read;
+constexpr fs::perms kProgramMode = kFileMode | fs::perms::owner_exec | fs::perms::group_exec |
+                                   fs::perms::others_exec;
+
+// Copies the application's files and folders, not hidden ones (.git, editor files) nor
+// packages built into it; links to files are copied as files, links to folders left out.
+std::optional<Error> copyApp(const fs::path& from, const fs::path& to) {
+    std::error_code error;
+    fs::create_directories(to, error);
+    fs::permissions(to, kProgramMode, error);
+    auto it = fs::recursive_directory_iterator(from, error);
+    for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.starts_with(".") || name.ends_with(".deb")) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        const fs::path target = to / fs::relative(it->path(), from);
+        if (it->is_directory() && !it->is_symlink()) {
+            fs::create_directory(target, error);
+            fs::permissions(target, kProgramMode, error);
+        } else if (it->is_regular_file()) {
+            fs::copy_file(it->path(), target, error);
+            fs::permissions(target, kFileMode, error);
+        }
+        if (error) {
+            break;
+        }
+    }
+    if (error) {
+        return Error{fmt::format("could not copy {}: {}", from.string(), error.message())};
+    }
+    return std::nullopt;
+}
+
+// Kibibytes, counted as dpkg does: each file and folder takes at least one.
+std::uintmax_t installedSize(const fs::path& root) {
+    std::uintmax_t size = 0;
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(root, error)) {
+        size += entry.is_regular_file() ? (entry.file_size() + 1023) / 1024 : 1;
+    }
+    return size;
+}
+
+std::string maintainer() {
+    const char* fullName = std::getenv("DEBFULLNAME");
+    const char* email = std::getenv("DEBEMAIL");
+    email = email != nullptr ? email : std::getenv("EMAIL");
+    const char* user = std::getenv("USER");
+    const std::string who = user != nullptr && *user != '\0' ? user : "packager";
+    return oneLine(fmt::format("{} <{}>", fullName != nullptr ? fullName : who,
+                               email != nullptr ? email : who + "@localhost"));
+}
+
+// RFC 2822, as changelogs write dates; SOURCE_DATE_EPOCH makes builds reproducible.
+std::string changelogDate() {
+    const char* fixed = std::getenv("SOURCE_DATE_EPOCH");
+    std::time_t now = fixed != nullptr ? static_cast<std::time_t>(std::atoll(fixed))
+                                       : std::time(nullptr);
+    std::tm parts{};
+    ::gmtime_r(&now, &parts);
+    char text[64];
+    std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S +0000", &parts);
+    return text;
+}
+
+// The libraries the runtime needs, as Debian dependencies, from dpkg-shlibdeps (which reads a
+// debian/control of its own in the folder it runs in).
+Result<std::string> runtimeDependencies(const fs::path& runtime, const fs::path& scratch) {
+    if (auto failure = writeText(scratch / "debian/control",
+                                 "Source: marlet-game\n\nPackage: marlet-game\nArchitecture: any\n",
+                                 kFileMode)) {
+        return *failure;
+    }
+    const CommandOutput shlibs =
+        runCommand({"dpkg-shlibdeps", "-O", runtime.string()}, scratch, false);
+    const std::string prefix = "shlibs:Depends=";
+    const std::size_t at = shlibs.output.find(prefix);
+    if (shlibs.exitCode != 0 || at == std::string::npos) {
+        return Error{shlibs.exitCode == 127 || shlibs.exitCode == -1
+                         ? "dpkg-shlibdeps is missing: install dpkg-dev"
+                         : fmt::format("dpkg-shlibdeps could not read the libraries of {}",
+                                       runtime.string())};
+    }
+    const std::size_t start = at + prefix.size();
+    return oneLine(shlibs.output.substr(start, shlibs.output.find('\n', start) - start));
+}
+
+std::optional<Error> stage(const DebianPackageRequest& request, const AppFacts& facts,
+                           const fs::path& scratch, const fs::path& root) {
+    const auto& progress = request.progress;
+    const fs::path share = root / "usr/share";
+    progress(fmt::format("Copying {} to /usr/share/{}", request.appFolder.string(),
+                         facts.package));
+    if (auto failure = copyApp(request.appFolder, share / facts.package)) {
+        return failure;
+    }
+    const std::string escapedName = [&] {
+        std::string text;
+        for (char c : facts.name) {
+            text += c == '\\' ? std::string("\\\\") : std::string(1, c);
+        }
+        return text;
+    }();
+    const Values values = {{"@PACKAGE@", facts.package},
+                           {"@VERSION@", facts.version},
+                           {"@NAME@", facts.name},
+                           {"@MAINTAINER@", maintainer()},
+                           {"@DATE@", changelogDate()}};
+    progress(fmt::format("Writing the launcher /usr/games/{} and {}.desktop", facts.package,
+                         facts.package));
+    Values desktopValues = values;
+    desktopValues[2].second = escapedName;
+    const fs::path doc = share / "doc" / facts.package;
+    for (const auto& [path, text, mode] :
+         {std::tuple{root / "usr/games" / facts.package, fromTemplate("launcher", values),
+                     kProgramMode},
+          std::tuple{share / "applications" / (facts.package + ".desktop"),
+                     fromTemplate("game.desktop", desktopValues), kFileMode},
+          std::tuple{doc / "copyright", fromTemplate("copyright", values), kFileMode},
+          std::tuple{doc / "changelog", fromTemplate("changelog", values), kFileMode}}) {
+        if (auto failure = writeText(path, text, mode)) {
+            return failure;
+        }
+    }
+    if (runCommand({"gzip", "-9n", (doc / "changelog").string()}).exitCode != 0) {
+        return Error{"gzip could not compress the changelog"};
+    }
+
+    progress(fmt::format("Making the {0}x{0} icon from {1}", kIconSize,
+                         facts.launchImage.filename().string()));
+    const fs::path icons = share / fmt::format("icons/hicolor/{0}x{0}/apps", kIconSize);
+    std::error_code error;
+    fs::create_directories(icons, error);
+    const fs::path icon = icons / (facts.package + ".png");
+    if (error || !request.makeIcon(facts.launchImage, icon, kIconSize)) {
+        return Error{fmt::format("could not make an icon of {}", facts.launchImage.string())};
+    }
+    fs::permissions(icon, kFileMode, error);
+    // Folders made along the way get the usual mode.
+    for (const auto& entry : fs::recursive_directory_iterator(root / "usr", error)) {
+        if (entry.is_directory()) {
+            fs::permissions(entry.path(), kProgramMode, error);
+        }
+    }
+    fs::permissions(root / "usr", kProgramMode, error);
+
+    progress("Finding the runtime's libraries (dpkg-shlibdeps)");
+    auto depends = runtimeDependencies(request.runtimeProgram, scratch);
+    if (!depends) {
+        return depends.error();
+    }
+    Values controlValues = values;
+    controlValues.emplace_back("@DEPENDS@", *depends);
+    controlValues.emplace_back("@INSTALLED_SIZE@", std::to_string(installedSize(root)));
+    return writeText(root / "DEBIAN/control", fromTemplate("control", controlValues), kFileMode);
+}
+
+}  // namespace
+
+Result<fs::path> buildDebianPackage(const DebianPackageRequest& request) {
+    const auto& progress = request.progress;
+    progress(fmt::format("Reading {}", request.appFolder.string()));
+    auto facts = readApp(request.appFolder, progress);
+    if (!facts) {
+        return facts.error();
+    }
+    std::error_code error;
+    if (!fs::is_directory(request.outputFolder, error)) {
+        return Error{fmt::format("the output folder {} does not exist", request.outputFolder.string())};
+    }
+    std::string pattern = (request.outputFolder / ".marlet-package-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        return Error{fmt::format("cannot write in {}: {}", request.outputFolder.string(),
+                                 std::strerror(errno))};
+    }
+    const fs::path scratch(pattern);
+    const fs::path root = scratch / "root";
+    const fs::path built = scratch / "package.deb";
+    const fs::path target = request.outputFolder / fmt::format("{}_{}_all.deb", facts->package,
+                                                               facts->version);
+    fs::create_directory(root, error);
+    fs::permissions(root, kProgramMode, error);
+    std::optional<Error> failure = stage(request, *facts, scratch, root);
+    if (!failure) {
+        progress(fmt::format("Building {} with dpkg-deb", target.filename().string()));
+        const CommandOutput dpkg = runCommand(
+            {"dpkg-deb", "--root-owner-group", "--build", root.string(), built.string()});
+        if (dpkg.exitCode != 0) {
+            failure = Error{dpkg.exitCode == 127 || dpkg.exitCode == -1
+                                ? "dpkg-deb is missing: install dpkg"
+                                : fmt::format("dpkg-deb refused the package: {}",
+                                              oneLine(dpkg.output))};
+        } else if (::rename(built.c_str(), target.c_str()) != 0) {
+            failure = Error{fmt::format("could not write {}: {}", target.string(),
+                                        std::strerror(errno))};
+        }
+    }
+    fs::remove_all(scratch, error);
+    if (failure) {
+        return *failure;
+    }
+    if (programOnPath("lintian")) {
+        progress("Checking with lintian");
+        const CommandOutput lintian = runCommand({"lintian", target.string()});
+        std::size_t start = 0;
+        for (std::size_t end; (end = lintian.output.find('\n', start)) != std::string::npos;
+             start = end + 1) {
+            progress("lintian: " + lintian.output.substr(start, end - start));
+        }
+        if (start == 0) {
+            progress("lintian: no findings");
+        }
+    }
+    return target;
+}
+
+}  // namespace marlet
