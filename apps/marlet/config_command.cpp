@@ -44,10 +44,10 @@ int runConfigCommand(std::span<const std::string_view> args) {
         return 0;
     }
     if (args.size() != 1 || args[0].starts_with("-")) {
-        const std::string problem =
-            args.empty()                 ? std::string("APP_DIR is missing")
-            : args[0].starts_with("-")   ? fmt::format("unknown option '{}'", args[0])
-                                         : fmt::format("unexpected argument '{}'", args[1]);
+        const std::string problem = args.empty() ? std::string("APP_DIR is missing")
+                                    : args[0].starts_with("-")
+                                        ? fmt::format("unknown option '{}'", args[0])
+                                        : fmt::format("unexpected argument '{}'", args[1]);
         fmt::print(stderr, "marlet config: {}; see 'marlet config --help'\n", problem);
         return 2;
     }

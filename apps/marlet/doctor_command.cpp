@@ -44,15 +44,15 @@ int runDoctorCommand(std::span<const std::string_view> args) {
         return 0;
     }
     if (!args.empty()) {
-        const std::string_view what = args[0].starts_with("-") ? "unknown option" : "unexpected argument";
+        const std::string_view what =
+            args[0].starts_with("-") ? "unknown option" : "unexpected argument";
         fmt::print(stderr, "marlet doctor: {} '{}'; see 'marlet doctor --help'\n", what, args[0]);
         return 2;
     }
     const std::vector<DoctorCheck> checks = {
         checkWebKitGtk(system_probe::webKitGtkRuntimeVersion(),
                        system_probe::webKitGtkBuildVersion()),
-        checkDisplay(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
-                     programOnPath("Xvfb")),
+        checkDisplay(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), programOnPath("Xvfb")),
         checkPort(kDefaultPort),
         checkSoundServer(system_probe::soundServerProblem()),
         checkDataFolder(defaultDataDir("doctor").parent_path()),

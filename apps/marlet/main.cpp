@@ -10,10 +10,10 @@
 #include "config_command.h"
 #include "create_command.h"
 #include "doctor_command.h"
+#include "foundation/framework_version.h"
 #include "package_command.h"
 #include "run_command.h"
 #include "serve_command.h"
-#include "foundation/framework_version.h"
 #include "shell/configuration_error.h"
 
 namespace {
@@ -48,9 +48,10 @@ void printUsage(std::FILE* out) {
         fmt::print(out, "  {:<22} {}\n", fmt::format("{} {}", command.name, command.arguments),
                    command.help);
     }
-    fmt::print(out,
-               "\n'marlet COMMAND --help' describes one command. Exit status: 0 success, 1 failure,\n"
-               "2 unusable arguments.\n");
+    fmt::print(
+        out,
+        "\n'marlet COMMAND --help' describes one command. Exit status: 0 success, 1 failure,\n"
+        "2 unusable arguments.\n");
 }
 
 const Command* findCommand(std::string_view name) {

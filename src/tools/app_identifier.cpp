@@ -5,9 +5,15 @@
 namespace marlet {
 namespace {
 
-bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+bool isAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Longer identifiers make file names (data folder, icon, package) that tools refuse.
 constexpr std::size_t kMaxIdentifierLength = 200;
@@ -24,9 +30,8 @@ bool isReverseDnsIdentifier(std::string_view identifier) {
         const std::size_t end = std::min(identifier.find('.', start), identifier.size());
         const std::string_view label = identifier.substr(start, end - start);
         if (label.empty() || !isAsciiLetter(label.front()) || label.back() == '-' ||
-            !std::ranges::all_of(label, [](char c) {
-                return isAsciiLetter(c) || isAsciiDigit(c) || c == '-';
-            })) {
+            !std::ranges::all_of(
+                label, [](char c) { return isAsciiLetter(c) || isAsciiDigit(c) || c == '-'; })) {
             return false;
         }
         ++labels;
@@ -49,10 +54,10 @@ std::string identifierForFolderName(std::string_view folderName) {
 }
 
 bool isDebianPackageName(std::string_view name) {
-    return name.size() >= 2 && (isAsciiDigit(name.front()) || (name.front() >= 'a' && name.front() <= 'z')) &&
+    return name.size() >= 2 &&
+           (isAsciiDigit(name.front()) || (name.front() >= 'a' && name.front() <= 'z')) &&
            std::ranges::all_of(name, [](char c) {
-               return (c >= 'a' && c <= 'z') || isAsciiDigit(c) || c == '+' || c == '-' ||
-                      c == '.';
+               return (c >= 'a' && c <= 'z') || isAsciiDigit(c) || c == '+' || c == '-' || c == '.';
            });
 }
 

@@ -41,8 +41,8 @@ std::optional<Error> writeFiles(const std::filesystem::path& root,
         const std::filesystem::path path = root / file.name;
         std::error_code error;
         std::filesystem::create_directories(path.parent_path(), error);
-        const std::string content = takesValues(path) ? filled(file.bytes, values)
-                                                      : std::string(file.bytes);
+        const std::string content =
+            takesValues(path) ? filled(file.bytes, values) : std::string(file.bytes);
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(content.data(), static_cast<std::streamsize>(content.size()));
         out.close();
@@ -81,7 +81,8 @@ std::optional<std::string> appNameProblem(std::string_view name) {
 std::optional<Error> createAppFolder(const std::filesystem::path& folder,
                                      const AppTemplateValues& values) {
     std::error_code error;
-    const std::filesystem::path target = std::filesystem::absolute(folder, error).lexically_normal();
+    const std::filesystem::path target =
+        std::filesystem::absolute(folder, error).lexically_normal();
     const std::filesystem::path path =
         target.has_filename() ? target : target.parent_path();  // "game/" names "game"
     const std::filesystem::path parent = path.parent_path();
@@ -107,8 +108,8 @@ std::optional<Error> createAppFolder(const std::filesystem::path& folder,
         setUsualMode(staging);
         // Over a missing or empty folder alike; a folder filled meanwhile makes it fail.
         if (::rename(staging.c_str(), path.c_str()) != 0) {
-            failure = Error{fmt::format("could not create {}: {}", path.string(),
-                                        std::strerror(errno))};
+            failure =
+                Error{fmt::format("could not create {}: {}", path.string(), std::strerror(errno))};
         }
     }
     if (failure) {

@@ -100,14 +100,15 @@ Result<AppFacts> readApp(const fs::path& folder, const auto& progress) {
     }
     auto info = readPropertyListFile(folder / "Info.plist");
     if (!info) {
-        return Error{fmt::format("{}/Info.plist cannot be read: {}", folder.string(),
-                                 info.error().message)};
+        return Error{
+            fmt::format("{}/Info.plist cannot be read: {}", folder.string(), info.error().message)};
     }
     const std::string* identifier = infoString(*info, "CFBundleIdentifier");
     if (identifier == nullptr || !isReverseDnsIdentifier(*identifier)) {
-        return Error{fmt::format("{}/Info.plist has no reverse-DNS CFBundleIdentifier (such as "
-                                 "org.example.game) to name the package after",
-                                 folder.string())};
+        return Error{
+            fmt::format("{}/Info.plist has no reverse-DNS CFBundleIdentifier (such as "
+                        "org.example.game) to name the package after",
+                        folder.string())};
     }
     AppFacts facts;
     auto package = debianPackageName(*identifier);
@@ -123,18 +124,20 @@ Result<AppFacts> readApp(const fs::path& folder, const auto& progress) {
     facts.version = version != nullptr ? *version : std::string(kFallbackVersion);
     // Debian versions of a package made here: no epoch and no Debian revision.
     if (!std::regex_match(facts.version, std::regex("[0-9][A-Za-z0-9.+~]*"))) {
-        return Error{fmt::format("the version '{}' (CFBundleShortVersionString in Info.plist) is "
-                                 "not a Debian version: use digits and dots, such as 1.2.0",
-                                 oneLine(facts.version))};
+        return Error{
+            fmt::format("the version '{}' (CFBundleShortVersionString in Info.plist) is "
+                        "not a Debian version: use digits and dots, such as 1.2.0",
+                        oneLine(facts.version))};
     }
     const std::string* name = infoString(*info, "CFBundleDisplayName");
     name = name != nullptr ? name : infoString(*info, "CFBundleName");
     facts.name = oneLine(name != nullptr && !name->empty() ? *name : facts.package);
     auto image = findLaunchImage(folder);
     if (!image) {
-        return Error{fmt::format("{} has no launch image (Default-667h@2x.png) to make the icon "
-                                 "from: add one",
-                                 folder.string())};
+        return Error{
+            fmt::format("{} has no launch image (Default-667h@2x.png) to make the icon "
+                        "from: add one",
+                        folder.string())};
     }
     facts.launchImage = *image;
     return facts;
@@ -153,10 +156,10 @@ std::optional<Error> writeText(const fs::path& path, std::string_view text, fs::
     return std::nullopt;
 }
 
-constexpr fs::perms kFileMode = fs::perms::owner_read | fs::perms::owner_write |
-                                fs::perms::group_read | fs::perms::others_read;
-constexpr fs::perms kProgramMode = kFileMode | fs::perms::owner_exec | fs::perms::group_exec |
-                                   fs::perms::others_exec;
+constexpr fs::perms kFileMode =
+    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+constexpr fs::perms kProgramMode =
+    kFileMode | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
 
 // Copies the application's files and folders, not hidden ones (.git, editor files) nor
 // packages built into it; links to files are copied as files, links to folders left out.
@@ -212,8 +215,8 @@ std::string maintainer() {
 // RFC 2822, as changelogs write dates; SOURCE_DATE_EPOCH makes builds reproducible.
 std::string changelogDate() {
     const char* fixed = std::getenv("SOURCE_DATE_EPOCH");
-    std::time_t now = fixed != nullptr ? static_cast<std::time_t>(std::atoll(fixed))
-                                       : std::time(nullptr);
+    std::time_t now =
+        fixed != nullptr ? static_cast<std::time_t>(std::atoll(fixed)) : std::time(nullptr);
     std::tm parts{};
     ::gmtime_r(&now, &parts);
     char text[64];
@@ -247,8 +250,7 @@ std::optional<Error> stage(const DebianPackageRequest& request, const AppFacts& 
                            const fs::path& scratch, const fs::path& root) {
     const auto& progress = request.progress;
     const fs::path share = root / "usr/share";
-    progress(fmt::format("Copying {} to /usr/share/{}", request.appFolder.string(),
-                         facts.package));
+    progress(fmt::format("Copying {} to /usr/share/{}", request.appFolder.string(), facts.package));
     if (auto failure = copyApp(request.appFolder, share / facts.package)) {
         return failure;
     }
@@ -324,7 +326,8 @@ Result<fs::path> buildDebianPackage(const DebianPackageRequest& request) {
     }
     std::error_code error;
     if (!fs::is_directory(request.outputFolder, error)) {
-        return Error{fmt::format("the output folder {} does not exist", request.outputFolder.string())};
+        return Error{
+            fmt::format("the output folder {} does not exist", request.outputFolder.string())};
     }
     std::string pattern = (request.outputFolder / ".marlet-package-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
@@ -334,8 +337,8 @@ Result<fs::path> buildDebianPackage(const DebianPackageRequest& request) {
     const fs::path scratch(pattern);
     const fs::path root = scratch / "root";
     const fs::path built = scratch / "package.deb";
-    const fs::path target = request.outputFolder / fmt::format("{}_{}_all.deb", facts->package,
-                                                               facts->version);
+    const fs::path target =
+        request.outputFolder / fmt::format("{}_{}_all.deb", facts->package, facts->version);
     fs::create_directory(root, error);
     fs::permissions(root, kProgramMode, error);
     std::optional<Error> failure = stage(request, *facts, scratch, root);
@@ -344,13 +347,13 @@ Result<fs::path> buildDebianPackage(const DebianPackageRequest& request) {
         const CommandOutput dpkg = runCommand(
             {"dpkg-deb", "--root-owner-group", "--build", root.string(), built.string()});
         if (dpkg.exitCode != 0) {
-            failure = Error{dpkg.exitCode == 127 || dpkg.exitCode == -1
-                                ? "dpkg-deb is missing: install dpkg"
-                                : fmt::format("dpkg-deb refused the package: {}",
-                                              oneLine(dpkg.output))};
+            failure =
+                Error{dpkg.exitCode == 127 || dpkg.exitCode == -1
+                          ? "dpkg-deb is missing: install dpkg"
+                          : fmt::format("dpkg-deb refused the package: {}", oneLine(dpkg.output))};
         } else if (::rename(built.c_str(), target.c_str()) != 0) {
-            failure = Error{fmt::format("could not write {}: {}", target.string(),
-                                        std::strerror(errno))};
+            failure =
+                Error{fmt::format("could not write {}: {}", target.string(), std::strerror(errno))};
         }
     }
     fs::remove_all(scratch, error);

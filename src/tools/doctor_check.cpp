@@ -16,7 +16,9 @@ namespace {
 
 using Outcome = DoctorCheck::Outcome;
 
-bool present(const char* variable) { return variable != nullptr && *variable != '\0'; }
+bool present(const char* variable) {
+    return variable != nullptr && *variable != '\0';
+}
 
 }  // namespace
 

@@ -33,8 +33,8 @@ std::vector<std::string> entries(const fs::path& folder) {
 TEST(CreateCommand, NewAppRunsHeadlessAndItsStarterUsesTheBridge) {
     TempDir temp;
     const fs::path app = temp / "lanes";
-    auto created = marlet({"create", app.string(), "--id", "org.example.lanes", "--name",
-                           "Lanes & <Co>"});
+    auto created =
+        marlet({"create", app.string(), "--id", "org.example.lanes", "--name", "Lanes & <Co>"});
     ASSERT_EQ(created.exitCode, 0) << created.err;
 
     // The page bridge script is the project's own; every plugin is in the plugin table.

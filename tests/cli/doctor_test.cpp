@@ -38,11 +38,12 @@ TEST(DoctorCommand, AdviceLeavesTheExitStatusAtZero) {
 TEST(DoctorCommand, WhatARunCannotDoWithoutFailsWithWhatToDo) {
     TempDir temp;
     temp.write("a-file", "");
-    auto result = doctor({"XDG_DATA_HOME=" + (temp / "a-file/data").string(), "DISPLAY=",
-                          "WAYLAND_DISPLAY=", "PATH=" + (temp / "bin").string()});
+    auto result = doctor({"XDG_DATA_HOME=" + (temp / "a-file/data").string(),
+                          "DISPLAY=", "WAYLAND_DISPLAY=", "PATH=" + (temp / "bin").string()});
     EXPECT_EQ(result.exitCode, 1) << result.out;
-    EXPECT_TRUE(has(result, "FAILED  display: no display and no Xvfb: run in a desktop session, "
-                            "or install xvfb"))
+    EXPECT_TRUE(has(result,
+                    "FAILED  display: no display and no Xvfb: run in a desktop session, "
+                    "or install xvfb"))
         << result.out;
     EXPECT_TRUE(has(result, "FAILED  data folder: " + (temp / "a-file/data/marlet").string() +
                                 " cannot be written ("))

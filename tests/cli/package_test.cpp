@@ -41,19 +41,19 @@ TEST(PackageCommand, PackageOfACreatedGameInstallsAndItsLauncherStartsTheGame) {
 
     auto contents = runProcess({"/usr/bin/dpkg-deb", "--contents", deb.string()});
     ASSERT_EQ(contents.exitCode, 0) << contents.err;
-    for (const char* path :
-         {"-rwxr-xr-x root/root", "./usr/games/org.example.lanes\n",
-          "./usr/share/org.example.lanes/config.xml\n", "./usr/share/org.example.lanes/Info.plist\n",
-          "./usr/share/org.example.lanes/www/marlet.js\n",
-          "./usr/share/org.example.lanes/www/starter.js\n",
-          "./usr/share/applications/org.example.lanes.desktop\n",
-          "./usr/share/icons/hicolor/256x256/apps/org.example.lanes.png\n",
-          "./usr/share/doc/org.example.lanes/copyright\n"}) {
+    for (const char* path : {"-rwxr-xr-x root/root", "./usr/games/org.example.lanes\n",
+                             "./usr/share/org.example.lanes/config.xml\n",
+                             "./usr/share/org.example.lanes/Info.plist\n",
+                             "./usr/share/org.example.lanes/www/marlet.js\n",
+                             "./usr/share/org.example.lanes/www/starter.js\n",
+                             "./usr/share/applications/org.example.lanes.desktop\n",
+                             "./usr/share/icons/hicolor/256x256/apps/org.example.lanes.png\n",
+                             "./usr/share/doc/org.example.lanes/copyright\n"}) {
         EXPECT_TRUE(contains(contents.out, path)) << path << "\n" << contents.out;
     }
     EXPECT_FALSE(contains(contents.out, ".git")) << contents.out;
-    auto control = runProcess({"/usr/bin/dpkg-deb", "--field", deb.string(), "Package",
-                               "Version", "Depends"});
+    auto control =
+        runProcess({"/usr/bin/dpkg-deb", "--field", deb.string(), "Package", "Version", "Depends"});
     EXPECT_TRUE(contains(control.out, "Package: org.example.lanes\nVersion: 1.0.0\n"));
     EXPECT_TRUE(contains(control.out, "libwebkit2gtk-4.1-0")) << control.out;
 
@@ -71,11 +71,10 @@ TEST(PackageCommand, PackageOfACreatedGameInstallsAndItsLauncherStartsTheGame) {
     EXPECT_EQ(icon.substr(1, 3), "PNG");
     EXPECT_EQ(icon.substr(16, 8), std::string("\0\0\1\0\0\0\1\0", 8));
 
-    auto run = runProcess({(root / "usr/games/org.example.lanes").string(), "--headless",
-                           "--port", "0", "--timeout", "60", "--data-dir",
-                           (temp / "data").string(), "--until", "^Ready: "},
-                          std::chrono::seconds(90), {},
-                          {std::string("MARLET=") + MARLET_PROGRAM});
+    auto run = runProcess(
+        {(root / "usr/games/org.example.lanes").string(), "--headless", "--port", "0", "--timeout",
+         "60", "--data-dir", (temp / "data").string(), "--until", "^Ready: "},
+        std::chrono::seconds(90), {}, {std::string("MARLET=") + MARLET_PROGRAM});
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_TRUE(contains(run.out, "Page loaded: http://localhost:")) << run.out;
     EXPECT_TRUE(contains(run.out, "/usr/share/org.example.lanes/www/index.html")) << run.out;
@@ -107,15 +106,19 @@ TEST(PackageCommand, BadInputIsOneLineAndLeavesNoPackage) {
         {{"package", "a", "b"}, 2, "unexpected argument 'b'"},
         {{"package", "a", "--output"}, 2, "--output needs a value"},
         {{"package", (temp / "missing").string(), "--output", out}, 1, "is not a folder"},
-        {{"package", (temp / "not-an-app").string(), "--output", out}, 1,
+        {{"package", (temp / "not-an-app").string(), "--output", out},
+         1,
          "has no config.xml: not an application folder ('marlet create' makes one)"},
-        {{"package", (temp / "no-id").string(), "--output", out}, 1,
+        {{"package", (temp / "no-id").string(), "--output", out},
+         1,
          "has no reverse-DNS CFBundleIdentifier"},
-        {{"package", (temp / "bad-version").string(), "--output", out}, 1,
+        {{"package", (temp / "bad-version").string(), "--output", out},
+         1,
          "the version '1.0 beta' (CFBundleShortVersionString in Info.plist) is not a Debian "
          "version"},
         {{"package", (temp / "no-image").string(), "--output", out}, 1, "has no launch image"},
-        {{"package", (temp / "good").string(), "--output", (temp / "nowhere").string()}, 1,
+        {{"package", (temp / "good").string(), "--output", (temp / "nowhere").string()},
+         1,
          "the output folder " + (temp / "nowhere").string() + " does not exist"},
     };
     for (const Case& test : cases) {
