@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds the JSON benchmark at -O2 in build-bench and prints decoding speed beside simdjson's.
+# Builds the JSON benchmark optimised in build-bench-release (the tree bench/run-all.sh builds)
+# and prints decoding speed beside simdjson's.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$root/build-bench}
+build=${BUILD_DIR:-$root/build-bench-release}
 cmake -S "$root" -B "$build" -G Ninja -DMARLET_BENCH=ON -DMARLET_TESTS=OFF \
-  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" >/dev/null
+  -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j2 --target json_bench
 "$build/bench/json_bench" --benchmark_out="$build/json_bench.json" --benchmark_out_format=json "$@"
 python3 - "$build/json_bench.json" <<'PY'

@@ -33,6 +33,9 @@ class FakeDocument extends EventTarget {
 
 // Builds a page; with `native: true` it has the script message handlers "marlet" and
 // "stopScroll", recording every post (cloned, as a web view converts what it is posted).
+// `posts` holds the commands the native side has received: each posted batch text is read into
+// its commands, and reading `posts` first fetches the commands of the current turn, as the
+// native side does with the answer to each of its evaluations.
 // Returns the page with the bridge script loaded into it.
 function makePage({native = true, readyState, scriptSrc, source = SCRIPT_SOURCE} = {}) {
     const document = new FakeDocument({readyState, scriptSrc});
@@ -42,12 +45,29 @@ function makePage({native = true, readyState, scriptSrc, source = SCRIPT_SOURCE}
     if (native) {
         window.webkit = {
             messageHandlers: {
-                marlet: {postMessage: (body) => posts.push(structuredClone(body))},
+                marlet: {postMessage: (body) => receive(structuredClone(body))},
                 stopScroll: {postMessage: (body) => stopScrollPosts.push(body)},
             },
         };
     }
-    const page = {window, document, posts, stopScrollPosts};
+    // A string is a batch of commands; an array, one command (a page's own bridge script).
+    const receive = (body) => {
+        if (typeof body === 'string') {
+            posts.push(...JSON.parse(body));
+        } else {
+            posts.push(body);
+        }
+    };
+    const page = {window, document, stopScrollPosts};
+    Object.defineProperty(page, 'posts', {
+        get() {
+            const batch = native ? window.marlet.require('marlet/exec').nativeFetchMessages() : '';
+            if (batch !== '') {
+                receive(batch);
+            }
+            return posts;
+        },
+    });
     page.load = (text = source) =>
         vm.compileFunction(text, ['window'], {filename: SCRIPT_PATH})(window);
     page.load();

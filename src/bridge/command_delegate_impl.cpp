@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <re2/re2.h>
 
+#include <utility>
+
 #include "bridge/bridge_host.h"
 #include "bridge/command_queue.h"
 #include "bridge/plugin.h"
@@ -33,9 +35,17 @@ MLTCommandDelegateImpl::MLTCommandDelegateImpl(const std::weak_ptr<MLTBridgeHost
     } else {
         Log::line("Error: Couldn't initialize regex");
     }
+    // The delegate's owner drops it before the queue; the destructor takes the handler back.
+    if (auto queue = commandQueue_.lock()) {
+        queue->setRunEndHandler([this] { sendRunStatements(); });
+    }
 }
 
-MLTCommandDelegateImpl::~MLTCommandDelegateImpl() = default;
+MLTCommandDelegateImpl::~MLTCommandDelegateImpl() {
+    if (auto queue = commandQueue_.lock()) {
+        queue->setRunEndHandler({});
+    }
+}
 
 std::optional<std::string> MLTCommandDelegateImpl::pathForResource(std::string_view resourcepath) {
     auto host = viewController_.lock();
@@ -68,9 +78,10 @@ void MLTCommandDelegateImpl::sendPluginResult(const MLTPluginResult& result,
         return;
     }
     const std::optional<std::string> argumentsAsJSON = result.argumentsAsJSON();
-    evalJsHelper(fmt::format("marlet.require('marlet/exec').nativeCallback('{}',{},{},{}, {})",
-                             *callbackId, static_cast<int>(result.status()),
-                             argumentsAsJSON.value_or("null"), result.keepCallback() ? 1 : 0, 0));
+    send({fmt::format("marlet.require('marlet/exec').nativeCallback('{}',{},{},{}, {})",
+                      *callbackId, static_cast<int>(result.status()),
+                      argumentsAsJSON.value_or("null"), result.keepCallback() ? 1 : 0, 0),
+          true});
 }
 
 void MLTCommandDelegateImpl::evalJs(const std::string& js) {
@@ -136,20 +147,46 @@ bool MLTCommandDelegateImpl::isValidCallbackId(const std::optional<std::string>&
 }
 
 void MLTCommandDelegateImpl::evalJsHelper(std::string js) {
+    send({std::move(js), false});
+}
+
+void MLTCommandDelegateImpl::send(Statement statement) {
     // The main-thread test comes first: the other two are main-thread state.
-    MainLoop& loop = platform_.mainLoop;
-    if (loop.isMainThread() && !delayResponses_) {
+    if (platform_.mainLoop.isMainThread() && !delayResponses_) {
         auto queue = commandQueue_.lock();
         if (queue && queue->currentlyExecuting()) {
-            evalJsHelper2(js);
+            runStatements_.push_back(std::move(statement));
             return;
         }
     }
-    loop.post([delegate = weak_from_this(), js = std::move(js)] {
+    {
+        std::lock_guard lock(deferredMutex_);
+        deferredStatements_.push_back(std::move(statement));
+        if (std::exchange(deferredTaskPosted_, true)) {
+            return;
+        }
+    }
+    platform_.mainLoop.post([delegate = weak_from_this()] {
         if (auto self = delegate.lock()) {
-            self->evalJsHelper2(js);
+            self->sendDeferredStatements();
         }
     });
+}
+
+void MLTCommandDelegateImpl::sendRunStatements() {
+    if (!runStatements_.empty()) {
+        evaluate(std::exchange(runStatements_, {}));
+    }
+}
+
+void MLTCommandDelegateImpl::sendDeferredStatements() {
+    std::vector<Statement> statements;
+    {
+        std::lock_guard lock(deferredMutex_);
+        statements.swap(deferredStatements_);
+        deferredTaskPosted_ = false;
+    }
+    evaluate(std::move(statements));
 }
 
 void MLTCommandDelegateImpl::evalJsHelper2(const std::string& js) {
@@ -158,20 +195,39 @@ void MLTCommandDelegateImpl::evalJsHelper2(const std::string& js) {
         evalJsHelper(js);
         return;
     }
+    // Statements of the current run were sent before this one.
+    sendRunStatements();
+    std::vector<Statement> statement;
+    statement.push_back({js, false});
+    evaluate(std::move(statement));
+}
+
+void MLTCommandDelegateImpl::evaluate(std::vector<Statement> statements) {
     auto host = viewController_.lock();
     auto engine = host ? host->webViewEngine() : nullptr;
-    if (!engine) {
+    if (!engine || statements.empty()) {
         return;
     }
-    engine->evaluateJavaScript(js, [queue = commandQueue_](std::optional<Value> result,
-                                                           std::optional<std::string> /*error*/) {
+    auto answered = [queue = commandQueue_](std::optional<Value> result,
+                                            std::optional<std::string> /*error*/) {
         auto commandQueue = queue.lock();
         if (!commandQueue || !result || !result->isString()) {
             return;
         }
         commandQueue->enqueueCommandBatch(std::move(*result->string()));
         commandQueue->executePending();
-    });
+    };
+    std::vector<std::string> group;
+    for (Statement& statement : statements) {
+        group.push_back(std::move(statement.js));
+        if (!statement.isCallback) {
+            engine->evaluateJavaScriptStatements(group, answered);
+            group.clear();
+        }
+    }
+    if (!group.empty()) {
+        engine->evaluateJavaScriptStatements(group, answered);
+    }
 }
 
 }  // namespace marlet

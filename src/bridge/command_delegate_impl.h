@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bridge/command_delegate.h"
 #include "platform/platform.h"
@@ -19,9 +20,10 @@ class MLTBridgeHost;
 class MLTCommandQueue;
 
 // The command delegate the view controller hands its plugins. Statements reach the page on the
-// main thread only: at once when that is safe (main thread, inside a run of the command queue,
-// not delayed), otherwise in a later turn of the main loop, in the order they were sent. What
-// the page answers with a string is a batch of its queued commands, which goes to the queue.
+// main thread only: in the same turn when that is safe (main thread, inside a run of the command
+// queue, not delayed), otherwise in a later turn of the main loop, in the order they were sent.
+// Statements that go out together travel in as few evaluations as their answers allow. What the
+// page answers with a string is a batch of its queued commands, which goes to the queue.
 class MLTCommandDelegateImpl : public MLTCommandDelegate,
                                public std::enable_shared_from_this<MLTCommandDelegateImpl> {
   public:
@@ -53,11 +55,33 @@ class MLTCommandDelegateImpl : public MLTCommandDelegate,
     void evalJsHelper2(const std::string& js);
 
   private:
+    struct Statement {
+        std::string js;
+        // A callback statement's answer carries nothing: it may share an evaluation with the
+        // statements after it.
+        bool isCallback;
+    };
+
+    void send(Statement statement);
+    // Hands the statements of the queue's run to the page.
+    void sendRunStatements();
+    // Hands the deferred statements to the page. Main thread.
+    void sendDeferredStatements();
+    // Evaluates the statements in order, in one evaluation for each statement whose answer
+    // counts together with the callbacks before it. Main thread.
+    void evaluate(std::vector<Statement> statements);
+
     std::weak_ptr<MLTBridgeHost> viewController_;
     Platform platform_;
     std::weak_ptr<MLTCommandQueue> commandQueue_;
     std::unique_ptr<re2::RE2> callbackIdPattern_;
     bool delayResponses_ = false;
+    // Sent during the queue's current run; sent when it ends. Main thread.
+    std::vector<Statement> runStatements_;
+    std::mutex deferredMutex_;
+    // Sent for a later turn, from any thread, with one main-loop task to send them all.
+    std::vector<Statement> deferredStatements_;
+    bool deferredTaskPosted_ = false;
     mutable std::mutex urlTransformerMutex_;
     UrlTransformer urlTransformer_;
 };

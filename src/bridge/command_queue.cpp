@@ -88,9 +88,10 @@ void MLTCommandQueue::enqueueCommandBatch(std::string batchJSON) {
     }
     auto holder = std::make_shared<BatchHolder>();
     queue_.push_back(holder);
-    // UTF-8 never takes fewer bytes than UTF-16 code units: short texts need no count.
+    // UTF-8 takes one to three bytes per UTF-16 code unit: only texts in between need a count.
     if (batchJSON.size() < kBackgroundDecodeThreshold ||
-        utf16Length(batchJSON) < kBackgroundDecodeThreshold) {
+        (batchJSON.size() < 3 * kBackgroundDecodeThreshold &&
+         utf16Length(batchJSON) < kBackgroundDecodeThreshold)) {
         holder->messages = decodeBatch(batchJSON).value_or(List());
         holder->decoded = true;
         return;
@@ -160,8 +161,14 @@ void MLTCommandQueue::executePending() {
     // Cleared however the run ends, also when a command throws.
     struct RunEnd {
         std::optional<Clock::time_point>& start;
-        ~RunEnd() { start.reset(); }
-    } runEnd{startExecutionTime_};
+        const std::function<void()>& handler;
+        ~RunEnd() {
+            start.reset();
+            if (handler) {
+                handler();
+            }
+        }
+    } runEnd{startExecutionTime_, runEndHandler_};
 
     while (auto message = takeNextMessage()) {
         executeMessage(std::move(*message));

@@ -60,6 +60,10 @@ class MLTCommandQueue : public std::enable_shared_from_this<MLTCommandQueue> {
     // be), is logged in words, and the callback it names answered with a JSON error.
     bool executeMessage(Value message, const std::optional<std::string>& unreadable = {});
 
+    // Called when a run ends, however it ends (the command delegate sends the statements the
+    // run's commands produced). Empty: nothing is called.
+    void setRunEndHandler(std::function<void()> handler) { runEndHandler_ = std::move(handler); }
+
     // The clock the time slice and the thread warning read; tests set a fake one.
     void setClock(std::function<Clock::time_point()> clock) { clock_ = std::move(clock); }
 
@@ -77,6 +81,7 @@ class MLTCommandQueue : public std::enable_shared_from_this<MLTCommandQueue> {
     std::deque<std::shared_ptr<BatchHolder>> queue_;
     std::optional<Clock::time_point> startExecutionTime_;
     std::function<Clock::time_point()> clock_ = &Clock::now;
+    std::function<void()> runEndHandler_;
 };
 
 }  // namespace marlet

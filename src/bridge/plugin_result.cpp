@@ -4,8 +4,9 @@
 #include <atomic>
 #include <utility>
 
-#include "bridge/json_helpers.h"
 #include "foundation/base64.h"
+#include "foundation/json.h"
+#include "foundation/log.h"
 
 namespace marlet {
 
@@ -111,12 +112,15 @@ MLTPluginResult::MLTPluginResult(CommandStatus status, std::optional<Value> mess
     : status_(status), message_(std::move(message)) {}
 
 std::optional<std::string> MLTPluginResult::argumentsAsJSON() const {
-    // The message goes inside a list so that bare values get written too; the brackets are
-    // then dropped.
-    auto json = mlt_JSONString(List{message_.value_or(Value())});
-    if (!json)
+    // The writer takes bare values too, so the message is written as it is: the same text as
+    // writing it inside a list and dropping the brackets, without copying the message.
+    auto json = message_ ? writeJsonElement(*message_) : writeJsonElement(Value());
+    if (!json) {
+        // The failure is the list writer's, as the message goes out as a list's element.
+        Log::line("NSArray JSONString error: {}", json.error().message);
         return std::nullopt;
-    return json->substr(1, json->size() - 2);
+    }
+    return std::move(*json);
 }
 
 }  // namespace marlet

@@ -337,11 +337,11 @@ using CompactWriter = rapidjson::Writer<rapidjson::StringBuffer>;
 using PrettyWriter = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
 
 template <typename Writer, typename T>
-Result<std::string> write(const T& value) {
+Result<std::string> write(const T& value, std::size_t depth = 0) {
     rapidjson::StringBuffer buffer;
     Writer writer(buffer);
     Emitter<Writer> emitter(writer);
-    if (auto failure = emitter.emit(value, 0))
+    if (auto failure = emitter.emit(value, depth))
         return Error{std::move(*failure)};
     return std::string(buffer.GetString(), buffer.GetSize());
 }
@@ -417,6 +417,9 @@ Result<Value> readJson(std::string_view text) {
 
 Result<std::string> writeJson(const Value& value) {
     return write<CompactWriter>(value);
+}
+Result<std::string> writeJsonElement(const Value& value) {
+    return write<CompactWriter>(value, 1);
 }
 Result<std::string> writeJson(const List& list) {
     return write<CompactWriter>(list);

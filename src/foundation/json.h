@@ -24,6 +24,8 @@ bool isValidUtf8(std::string_view s);
 // are not valid UTF-8 and nesting deeper than kMaxJsonDepth.
 Result<std::string> writeJson(const Value& value);
 Result<std::string> writeJson(const List& list);
+// The JSON of the value as it stands inside a list: the list counts towards the nesting limit.
+Result<std::string> writeJsonElement(const Value& value);
 Result<std::string> writeJson(const Dictionary& dictionary);
 
 // The same, with line breaks and indentation.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "foundation/url.h"
 #include "foundation/value.h"
@@ -35,6 +36,21 @@ class MLTWebViewEngineProtocol {
     // The completion may be empty.
     virtual void evaluateJavaScript(const std::string& javaScriptString,
                                     EvaluationCompletion completionHandler) = 0;
+    // Evaluates the statements in order as one evaluation: one trip to the page for many. An
+    // exception in one statement does not keep the later ones from running; the completion gets
+    // the value (or the error) of the last one. The statements declare nothing (no var, let,
+    // function or class at their top level): each but the last runs inside a block.
+    virtual void evaluateJavaScriptStatements(const std::vector<std::string>& statements,
+                                              EvaluationCompletion completionHandler) {
+        std::string joined;
+        for (std::size_t i = 0; i + 1 < statements.size(); ++i) {
+            joined.append("try{").append(statements[i]).append("\n}catch(e){}\n");
+        }
+        if (!statements.empty()) {
+            joined.append(statements.back());
+        }
+        evaluateJavaScript(joined, std::move(completionHandler));
+    }
     // The URL of the page shown.
     virtual std::optional<Url> URL() const = 0;
     virtual bool canLoadRequest(const UrlRequest& request) const = 0;

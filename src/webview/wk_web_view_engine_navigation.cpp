@@ -49,10 +49,18 @@ void MLTWKWebViewEngine::userContentControllerDidReceiveScriptMessage(
 void MLTWKWebViewEngine::handleMarletMessage(const ScriptMessage& message) {
     auto controller = viewController();
     auto queue = controller ? controller->commandQueue() : nullptr;
-    if (queue) {
-        // A body that is no command is logged, and its callback answered, by the queue.
-        queue->executeMessage(message.body, message.bodyError);
+    if (!queue) {
+        return;
     }
+    // The bridge script posts the commands of one turn as one batch text; a page with a
+    // bridge script of its own may post each command as an array.
+    if (const std::string* batch = message.body.string()) {
+        queue->enqueueCommandBatch(*batch);
+        queue->executePending();
+        return;
+    }
+    // A body that is no command is logged, and its callback answered, by the queue.
+    queue->executeMessage(message.body, message.bodyError);
 }
 
 void MLTWKWebViewEngine::handleStopScroll() {

@@ -263,10 +263,30 @@ function signalQueuedCommands() {
     signalFrame.src = GAP_SIGNAL_URL;
 }
 
+// JSON texts of the commands issued in this turn for the message handler, posted together as
+// one batch text when the turn's microtasks run: one message per turn instead of one per command.
+var turnCommands = [];
+var turnHandler = null;
+
+function postTurnCommands() {
+    if (turnCommands.length === 0) {
+        return;  // a native fetch took them already
+    }
+    var batch = '[' + turnCommands.join(',') + ']';
+    var handler = turnHandler;
+    turnCommands = [];
+    turnHandler = null;
+    handler.postMessage(batch);
+}
+
 function sendCommand(command) {
     var handler = messageHandler('marlet');
     if (handler) {
-        handler.postMessage(command);
+        turnCommands.push(JSON.stringify(command));
+        if (turnCommands.length === 1) {
+            turnHandler = handler;
+            Promise.resolve().then(postTurnCommands);
+        }
         return;
     }
     queuedCommands.push(JSON.stringify(command));
@@ -276,12 +296,15 @@ function sendCommand(command) {
     }
 }
 
+// The native side's fetch also takes the commands of this turn not yet posted: they ride on
+// the answer to its evaluation, and the turn's post finds nothing left to send.
 function nativeFetchMessages() {
-    if (queuedCommands.length === 0) {
+    if (queuedCommands.length === 0 && turnCommands.length === 0) {
         return '';
     }
-    var batch = '[' + queuedCommands.join(',') + ']';
+    var batch = '[' + queuedCommands.concat(turnCommands).join(',') + ']';
     queuedCommands = [];
+    turnCommands = [];
     return batch;
 }
 

@@ -44,6 +44,24 @@ void SimWebViewEngine::evaluateJavaScript(const std::string& javaScriptString,
     }
 }
 
+void SimWebViewEngine::evaluateJavaScriptStatements(const std::vector<std::string>& statements,
+                                                    EvaluationCompletion completionHandler) {
+    MainLoop& loop = platform().mainLoop;
+    if (!loop.isMainThread()) {
+        offMainThreadEvaluations_ += statements.size();
+        return;
+    }
+    Answer answer;
+    for (const std::string& statement : statements) {
+        answer = page_.evaluate(statement);
+    }
+    if (completionHandler) {
+        loop.post([completion = std::move(completionHandler), answer = std::move(answer)] {
+            completion(answer.result, answer.error);
+        });
+    }
+}
+
 bool SimWebViewEngine::canLoadRequest(const UrlRequest& /*request*/) const {
     return canLoadRequests_;
 }

@@ -38,6 +38,9 @@ class SimWebViewEngine final : public MLTPlugin, public MLTWebViewEngineProtocol
                                                const std::optional<Url>& baseURL) override;
     void evaluateJavaScript(const std::string& javaScriptString,
                             EvaluationCompletion completionHandler) override;
+    // Records each statement as the page receives it; one completion, with the last answer.
+    void evaluateJavaScriptStatements(const std::vector<std::string>& statements,
+                                      EvaluationCompletion completionHandler) override;
     std::optional<Url> URL() const override { return page_.url(); }
     bool canLoadRequest(const UrlRequest& request) const override;
     void updateWithInfo(const Info& info) override { updates_.push_back(info); }
