@@ -1,8 +1,8 @@
 #include "bridge/command_delegate_impl.h"
 
 #include <fmt/format.h>
-#include <re2/re2.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "bridge/bridge_host.h"
@@ -19,8 +19,6 @@ namespace marlet {
 
 namespace {
 
-// Any character that may not appear in a callback identifier.
-constexpr char kCallbackIdPattern[] = "[^A-Za-z0-9._-]";
 constexpr char kNoCallbackId[] = "INVALID";
 
 }  // namespace
@@ -29,12 +27,6 @@ MLTCommandDelegateImpl::MLTCommandDelegateImpl(const std::weak_ptr<MLTBridgeHost
     : viewController_(viewController),
       platform_(viewController.lock()->platform()),
       commandQueue_(viewController.lock()->commandQueue()) {
-    auto pattern = std::make_unique<re2::RE2>(kCallbackIdPattern, re2::RE2::Quiet);
-    if (pattern->ok()) {
-        callbackIdPattern_ = std::move(pattern);
-    } else {
-        Log::line("Error: Couldn't initialize regex");
-    }
     // The delegate's owner drops it before the queue; the destructor takes the handler back.
     if (auto queue = commandQueue_.lock()) {
         queue->setRunEndHandler([this] { sendRunStatements(); });
@@ -138,12 +130,14 @@ void MLTCommandDelegateImpl::flushCommandQueueWithDelayedJs() {
 }
 
 bool MLTCommandDelegateImpl::isValidCallbackId(const std::optional<std::string>& callbackId) const {
-    if (!callbackId || !callbackIdPattern_) {
+    if (!callbackId || callbackId->size() > kMaxCallbackIdLength) {
         return false;
     }
-    // Only ASCII passes the pattern, so bytes count as UTF-16 code units.
-    return !re2::RE2::PartialMatch(*callbackId, *callbackIdPattern_) &&
-           callbackId->size() <= kMaxCallbackIdLength;
+    // Only ASCII is allowed, so bytes count as UTF-16 code units.
+    return std::all_of(callbackId->begin(), callbackId->end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '.' || c == '_' || c == '-';
+    });
 }
 
 void MLTCommandDelegateImpl::evalJsHelper(std::string js) {

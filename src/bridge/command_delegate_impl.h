@@ -10,10 +10,6 @@
 #include "bridge/command_delegate.h"
 #include "platform/platform.h"
 
-namespace re2 {
-class RE2;
-}
-
 namespace marlet {
 
 class MLTBridgeHost;
@@ -74,7 +70,6 @@ class MLTCommandDelegateImpl : public MLTCommandDelegate,
     std::weak_ptr<MLTBridgeHost> viewController_;
     Platform platform_;
     std::weak_ptr<MLTCommandQueue> commandQueue_;
-    std::unique_ptr<re2::RE2> callbackIdPattern_;
     bool delayResponses_ = false;
     // Sent during the queue's current run; sent when it ends. Main thread.
     std::vector<Statement> runStatements_;

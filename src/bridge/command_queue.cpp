@@ -69,6 +69,8 @@ void answerFailure(const std::shared_ptr<MLTCommandDelegate>& delegate,
 struct MLTCommandQueue::BatchHolder {
     std::mutex mutex;
     bool decoded = false;
+    // Main thread: decoded was seen true.
+    bool ready = false;
     List messages;
     std::size_t next = 0;
 };
@@ -133,11 +135,13 @@ void MLTCommandQueue::fetchCommandsFromJs() {
 std::optional<Value> MLTCommandQueue::takeNextMessage() {
     while (!queue_.empty()) {
         BatchHolder& holder = *queue_.front();
-        {
+        // Once seen decoded, a batch is the main thread's alone: no lock per message.
+        if (!holder.ready) {
             std::lock_guard lock(holder.mutex);
             if (!holder.decoded) {
                 return std::nullopt;
             }
+            holder.ready = true;
         }
         // Decoded batches belong to the main thread alone.
         if (holder.next < holder.messages.size()) {
