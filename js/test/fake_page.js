@@ -33,9 +33,10 @@ class FakeDocument extends EventTarget {
 
 // Builds a page; with `native: true` it has the script message handlers "marlet" and
 // "stopScroll", recording every post (cloned, as a web view converts what it is posted).
-// `posts` holds the commands the native side has received: each posted batch text is read into
-// its commands, and reading `posts` first fetches the commands of the current turn, as the
-// native side does with the answer to each of its evaluations.
+// `bodies` holds what was posted to "marlet" as it was posted; `posts` holds the commands the
+// native side has received: each posted batch text is read into its commands, and reading
+// `posts` first fetches the commands of the current turn, as the native side does with the
+// answer to each of its evaluations.
 // Returns the page with the bridge script loaded into it.
 function makePage({native = true, readyState, scriptSrc, source = SCRIPT_SOURCE} = {}) {
     const document = new FakeDocument({readyState, scriptSrc});
@@ -45,12 +46,18 @@ function makePage({native = true, readyState, scriptSrc, source = SCRIPT_SOURCE}
     if (native) {
         window.webkit = {
             messageHandlers: {
-                marlet: {postMessage: (body) => receive(structuredClone(body))},
+                marlet: {
+                    postMessage: (body) => {
+                        bodies.push(structuredClone(body));
+                        receive(structuredClone(body));
+                    },
+                },
                 stopScroll: {postMessage: (body) => stopScrollPosts.push(body)},
             },
         };
     }
     // A string is a batch of commands; an array, one command (a page's own bridge script).
+    const bodies = [];
     const receive = (body) => {
         if (typeof body === 'string') {
             posts.push(...JSON.parse(body));
@@ -58,7 +65,7 @@ function makePage({native = true, readyState, scriptSrc, source = SCRIPT_SOURCE}
             posts.push(body);
         }
     };
-    const page = {window, document, stopScrollPosts};
+    const page = {window, document, stopScrollPosts, bodies};
     Object.defineProperty(page, 'posts', {
         get() {
             const batch = native ? window.marlet.require('marlet/exec').nativeFetchMessages() : '';

@@ -52,9 +52,10 @@ void MLTWKWebViewEngine::handleMarletMessage(const ScriptMessage& message) {
     if (!queue) {
         return;
     }
-    // The bridge script posts the commands of one turn as one batch text; a page with a
-    // bridge script of its own may post each command as an array.
-    if (const std::string* batch = message.body.string()) {
+    // The bridge script posts the commands of one turn as one batch text, the JSON of a list
+    // of commands; a page with a bridge script of its own may post each command as an array.
+    const std::string* batch = message.body.string();
+    if (batch && batch->starts_with('[')) {
         queue->enqueueCommandBatch(*batch);
         queue->executePending();
         return;

@@ -96,6 +96,31 @@ TEST(WKScriptMessages, AMarletCommandReachesItsPluginAndTheCallbackReachesThePag
                 HasSubstr("nativeCallback('Echo1',1,\"hi\",0"));
 }
 
+// The bridge script's batch text: every command runs, in order; a page's own bridge script may
+// still post single arrays between batches.
+TEST(WKScriptMessages, ABatchTextRunsItsCommandsInOrderBesideSingleArrays) {
+    WKApp app(feature("EchoProbe", false));
+    app.start();
+    app.webView().postMessage(
+        "marlet",
+        Value(R"([["Echo1","EchoProbe","echo",["a"]],["Echo2","EchoProbe","echo",["b"]]])"));
+    app.webView().postMessage("marlet", Value(List{Value("Echo3"), Value("EchoProbe"),
+                                                   Value("echo"), Value(List{Value("c")})}));
+    app.sim.mainLoop().runPending();
+
+    // Callbacks of one run reach the page joined in one evaluation.
+    std::vector<std::string> callbacks;
+    for (const std::string& script : app.webView().evaluatedScripts()) {
+        for (auto at = script.find("nativeCallback("); at != std::string::npos;
+             at = script.find("nativeCallback(", at + 1)) {
+            callbacks.push_back(script.substr(at, script.find(')', at) + 1 - at));
+        }
+    }
+    EXPECT_THAT(callbacks, ElementsAre("nativeCallback('Echo1',1,\"a\",0, 0)",
+                                       "nativeCallback('Echo2',1,\"b\",0, 0)",
+                                       "nativeCallback('Echo3',1,\"c\",0, 0)"));
+}
+
 // A body that makes no command runs nothing; it is logged in words, and answered with a JSON
 // error when it still names a callback.
 TEST(WKScriptMessages, ABodyThatIsNoCommandIsLoggedAndItsCallbackAnswered) {
