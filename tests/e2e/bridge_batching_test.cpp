@@ -1,0 +1,30 @@
+// The bridge's batching in the real web view: the commands of one page turn travel together and
+// the results of one main-loop turn come back in one evaluation, with nothing reordered or lost.
+#include <gtest/gtest.h>
+
+#include "marlet_run_fixture.h"
+
+namespace marlet::testing {
+namespace {
+
+class BatchingRunTest : public EngineRunTest {};
+
+TEST_P(BatchingRunTest, OrderHoldsAcrossCallbacksLongBatchesOwnBridgesAndAReload) {
+    const ProcessResult result =
+        run(app("batching"), {"--until", "^E2E reloaded page answered"});
+    EXPECT_EQ(result.exitCode, 0);
+    // Issued from a callback: after the command issued before it in the page's turn.
+    EXPECT_TRUE(result.printed("E2E callbacks abc"));
+    // More than one 8 ms slice of commands, posted in one message.
+    EXPECT_TRUE(result.printed("E2E long batch 5000 in order"));
+    // A page's own bridge script posting single arrays (the fallback engine has no handler).
+    EXPECT_EQ(result.printed("E2E own bridge"), !engine().fallback);
+    // Commands still in flight when the page reloads: the new page is served as usual.
+    EXPECT_TRUE(result.printed("E2E reloaded page answered"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, BatchingRunTest, ::testing::Values(kModern, kFallback),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace marlet::testing
