@@ -5,7 +5,9 @@
 # times each (interleaved), medians compared with the raw program:
 #   round trips  page -> native -> page, one after the other (raw: postMessage answered by one
 #                evaluation; Marlet: marlet.call to an action that answers at once)
-#   burst        20,000 messages / commands issued at once, all answered
+#   burst        20,000 messages / commands issued at once, all answered (raw: one evaluation per
+#                message; Marlet: the commands of a turn travel as one batch, and their results
+#                come back joined)
 #   start-up     process start to the page's load (raw: load-changed finished; Marlet:
 #                MLTPageDidLoadNotification)
 # and Marlet with the splash screen and the status bar beside Marlet without them: process start
@@ -83,9 +85,9 @@ row() {  # LABEL FIGURE GOAL
     'BEGIN { printf "%-30s %12.1f %12.1f %7.2fx %12.1f %7.2fx %s\n", label, raw, marlet,
              marlet / raw, fallback, fallback / raw, goal }'
 }
-row "round trips per second" roundtrips ">= 0.90x"
-row "burst messages per second" burst ">= 0.80x"
-row "start-up to loaded page, ms" startup "<= 1.20x"
+row "round trips per second" roundtrips ">= 0.95x"
+row "burst messages per second" burst ">= 1.50x"
+row "start-up to loaded page, ms" startup "<= 1.10x"
 
 printf '\n%-30s %12s %12s %12s %8s %s\n' "figure (median of $runs)" raw marlet "+splash" ratio \
   "goal (+splash)"
