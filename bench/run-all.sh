@@ -4,26 +4,32 @@
 # side by side, medians or best of its rounds) and prints one row per figure with its goal.
 # The full output of each script is kept in the work folder printed at the end.
 #   RUNS (5): runs of the web view benchmark; DURATION, ROUNDS, SOAK_*: see server/compare_nginx.sh
+#   REUSE=FOLDER: prints the table again from the outputs kept by an earlier run
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 export BUILD_DIR="${BUILD_DIR:-$root/build-bench-release}"
 export RUNS="${RUNS:-5}"
-work="$(mktemp -d)"
 
-cmake -S "$root" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMARLET_BENCH=ON \
-  -DMARLET_TESTS=OFF >/dev/null
-cmake --build "$BUILD_DIR" -j2 --target marlet raw_webkit_bench marlet_webview_bench \
-  bridge_bench json_bench whitelist_bench >/dev/null
+if [ -n "${REUSE:-}" ]; then
+  work="$REUSE"
+else
+  work="$(mktemp -d)"
+  cmake -S "$root" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMARLET_BENCH=ON \
+    -DMARLET_TESTS=OFF >/dev/null
+  cmake --build "$BUILD_DIR" -j2 --target marlet raw_webkit_bench marlet_webview_bench \
+    bridge_bench json_bench whitelist_bench >/dev/null
 
-echo "running the benchmarks (outputs in $work)" >&2
-"$root/bench/server/compare_nginx.sh" "$BUILD_DIR/apps/marlet/marlet" >"$work/server.txt" 2>&1
-"$root/bench/webview/run_webview_bench.sh" >"$work/webview.txt" 2>&1
-"$root/bench/run_bridge_bench.sh" --benchmark_filter='BM_CommandRoundTrip/1000' \
-  --benchmark_repetitions=5 >"$work/bridge.txt" 2>&1
-"$root/bench/run_json_bench.sh" --benchmark_repetitions=5 >"$work/json.txt" 2>&1
-"$root/bench/run_whitelist_bench.sh" --benchmark_out="$work/whitelist.json" \
-  --benchmark_out_format=json >"$work/whitelist.txt" 2>&1
-"$root/bench/files/run_files_bench.sh" >"$work/files.txt" 2>&1
+  echo "running the benchmarks (outputs in $work)" >&2
+  "$root/bench/server/compare_nginx.sh" "$BUILD_DIR/apps/marlet/marlet" >"$work/server.txt" 2>&1
+  "$root/bench/webview/run_webview_bench.sh" >"$work/webview.txt" 2>&1
+  "$root/bench/run_bridge_bench.sh" --benchmark_filter='BM_CommandRoundTrip/1000' \
+    --benchmark_repetitions=5 >"$work/bridge.txt" 2>&1
+  "$root/bench/run_json_bench.sh" --benchmark_repetitions=5 >"$work/json.txt" 2>&1
+  "$root/bench/run_whitelist_bench.sh" --benchmark_out="$work/whitelist.json" \
+    --benchmark_out_format=json >"$work/whitelist.txt" 2>&1
+  "$root/bench/files/run_files_bench.sh" >"$work/files.txt" 2>&1
+  uptime >"$work/load.txt"
+fi
 
 row() {  # FIGURE MARLET REFERENCE RATIO GOAL
   printf '| %-44s | %12s | %12s | %7s | %-16s |\n' "$@"
@@ -31,11 +37,12 @@ row() {  # FIGURE MARLET REFERENCE RATIO GOAL
 # A row of the server table: marlet, nginx, ratio.
 server() { awk -F'|' -v label="$1" 'index($2, label) { gsub(/ /, ""); print $3, $4, $5 }' "$work/server.txt"; }
 # A row of the web view table: raw, marlet, ratio, fallback, ratio.
-webview() { awk -v label="$1" 'index($0, label) == 1 { n = split($0, f, " "); print f[n-5], f[n-4], f[n-3], f[n-2], f[n-1] }' \
+# A row of the web view table: raw, marlet, ratio, fallback, ratio (then the goal's two words).
+webview() { awk -v label="$1" 'index($0, label) == 1 { n = split($0, f, " "); print f[n-6], f[n-5], f[n-4], f[n-3], f[n-2] }' \
   "$work/webview.txt"; }
 
 echo
-echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')), load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "$(date -u -r "$work/webview.txt" '+%Y-%m-%d %H:%M UTC'), $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')), $(sed 's/.*\(load average\)/\1/' "$work/load.txt" 2>/dev/null)"
 echo
 row "figure" "marlet" "reference" "ratio" "goal"
 row "--------------------------------------------" "------------" "------------" "-------" "----------------"
@@ -52,14 +59,17 @@ row "  fallback engine" "$fb" "$raw" "$fr" ""
 read -r raw m r fb fr < <(webview "start-up to loaded page, ms")
 row "start-up to loaded page, ms (vs raw)" "$m" "$raw" "$r" "<= 1.10x"
 row "  fallback engine" "$fb" "$raw" "$fr" ""
-perCommand="$(awk '/_median/ { for (i = 1; i <= NF; i++) if ($i ~ /^ns_per_command=/) { sub(/ns_per_command=/, "", $i); print $i } }' "$work/bridge.txt")"
-row "native cost per command, batches of 1000" "$perCommand" "" "" "< 1 us"
+# Wall time per command (the long batch is decoded on a worker thread), and the main thread's
+# CPU time per command.
+read -r wall cpu < <(awk '/_median/ { printf "%.0f %.0f\n", $2 / 1000, $4 / 1000 }' "$work/bridge.txt")
+row "native cost per command, batches of 1000" "$wall ns" "" "" "< 1 us"
+row "  of which main thread CPU" "$cpu ns" "" "" ""
 decode="$(awk '/^decodeToValue takes/ { print $3 }' "$work/json.txt")"
 row "batch decode, 1 MiB (vs simdjson DOM)" "" "" "$decode" "within 3x"
 whitelist="$(python3 -c '
 import json, sys
 runs = json.load(open(sys.argv[1]))["benchmarks"]
-print(" ".join("%.0f ns" % b["cpu_time"] for b in runs if b.get("aggregate_name") == "median"))
+print(", ".join("%.0f" % b["cpu_time"] for b in runs if b.get("aggregate_name") == "median") + " ns")
 ' "$work/whitelist.json")"
 row "whitelist test per URL (allowed, refused)" "$whitelist" "" "" "< 2 us"
 read -r files < <(awk '/readAsArrayBuffer \/ fetch/ { print $4 }' "$work/files.txt")
