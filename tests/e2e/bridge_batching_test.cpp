@@ -10,8 +10,7 @@ namespace {
 class BatchingRunTest : public EngineRunTest {};
 
 TEST_P(BatchingRunTest, OrderHoldsAcrossCallbacksLongBatchesOwnBridgesAndAReload) {
-    const ProcessResult result =
-        run(app("batching"), {"--until", "^E2E reloaded page answered"});
+    const ProcessResult result = run(app("batching"), {"--until", "^E2E reloaded page answered"});
     EXPECT_EQ(result.exitCode, 0);
     // Issued from a callback: after the command issued before it in the page's turn.
     EXPECT_TRUE(result.printed("E2E callbacks abc"));
