@@ -23,7 +23,7 @@ TEST_P(BatchingRunTest, OrderHoldsAcrossCallbacksLongBatchesOwnBridgesAndAReload
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BatchingRunTest, ::testing::Values(kModern, kFallback),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& engine) { return std::string(engine.param.name); });
 
 }  // namespace
 }  // namespace marlet::testing
