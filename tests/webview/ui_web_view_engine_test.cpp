@@ -233,11 +233,14 @@ TEST(UIEngineGap, AGapNavigationFetchesAndRunsThePagesCommandsAtOnceAndIsCancell
     EXPECT_EQ(app.webView().shouldStartLoad(gap, UIWebViewNavigationType::Other), false);
 
     // Both answers reached the page before the decision returned: nothing waits on the loop.
+    // The answers of one run travel together, in order, in one evaluation.
     const auto& scripts = app.webView().evaluatedScripts();
-    ASSERT_EQ(scripts.size(), 3u);
+    ASSERT_EQ(scripts.size(), 2u);
     EXPECT_EQ(scripts[0], kFetch);
-    EXPECT_THAT(scripts[1], HasSubstr("nativeCallback('Echo1',1,\"hi\",0"));
-    EXPECT_THAT(scripts[2], HasSubstr("nativeCallback('Echo2',1,2,0"));
+    const std::size_t first = scripts[1].find("nativeCallback('Echo1',1,\"hi\",0");
+    const std::size_t second = scripts[1].find("nativeCallback('Echo2',1,2,0");
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_LT(first, second);
     EXPECT_THAT(probe.asked, IsEmpty());
     EXPECT_EQ(app.engine().uiWebViewDelegate()->state(), MLTUIWebViewDelegate::State::Idle);
 }
