@@ -109,7 +109,7 @@ TEST_F(MarletRunTest, StartPageMustBeHttpOrHttps) {
         EXPECT_EQ(result.exitCode, 2) << url;
         EXPECT_EQ(result.err.substr(0, result.err.find('\n')),
                   fmt::format("marlet run: --start-page: '{}' is not an http or https URL (such "
-                              "as http://localhost:5173/)",
+                              "as http://localhost:5173/); see 'marlet run --help'",
                               url));
     }
 }
