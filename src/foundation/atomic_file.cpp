@@ -19,6 +19,12 @@ namespace {
 constexpr int kNameAttempts = 100;
 // Keeps the temporary name within the system's limit for any target name.
 constexpr std::size_t kNameStem = 64;
+// Distinct from the names people give files, so that the sweep after a crash takes only ours.
+constexpr std::string_view kTemporarySuffix = ".mlttmp";
+// The counter (at least one hex digit) and the random part (eight).
+constexpr std::size_t kMinimumHexDigits = 9;
+
+const std::chrono::system_clock::time_point kProcessStart = std::chrono::system_clock::now();
 
 // Makes the rename itself durable; a failure here leaves the new content in place.
 void syncFolder(int folder) {
@@ -33,8 +39,55 @@ void syncFolder(int folder) {
 std::string temporaryNameFor(std::string_view name) {
     static std::atomic<unsigned> counter{0};
     thread_local std::mt19937 random{std::random_device{}()};
-    return fmt::format(".{}.{:x}{:08x}.tmp", name.substr(0, kNameStem), counter.fetch_add(1),
-                       random());
+    return fmt::format(".{}.{:x}{:08x}{}", name.substr(0, kNameStem), counter.fetch_add(1),
+                       random(), kTemporarySuffix);
+}
+
+bool isTemporaryName(std::string_view name) {
+    if (!name.starts_with('.') || !name.ends_with(kTemporarySuffix)) {
+        return false;
+    }
+    name.remove_suffix(kTemporarySuffix.size());
+    const std::size_t dot = name.rfind('.');
+    if (dot == 0 || dot == std::string_view::npos) {
+        return false;
+    }
+    const std::string_view hex = name.substr(dot + 1);
+    return hex.size() >= kMinimumHexDigits &&
+           hex.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+std::chrono::system_clock::time_point processStartTime() {
+    return kProcessStart;
+}
+
+std::size_t removeStaleTemporaries(const std::filesystem::path& folder,
+                                   std::chrono::system_clock::time_point madeBefore) {
+    namespace fs = std::filesystem;
+    std::size_t removed = 0;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (!isTemporaryName(it->path().filename().string())) {
+            continue;
+        }
+        std::error_code ignored;
+        if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+            it.disable_recursion_pending();
+        }
+        struct stat facts {};
+        if (::lstat(it->path().c_str(), &facts) != 0) {
+            continue;
+        }
+        const auto changed = std::chrono::system_clock::time_point(
+            std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                std::chrono::seconds(facts.st_ctim.tv_sec) +
+                std::chrono::nanoseconds(facts.st_ctim.tv_nsec)));
+        if (changed < madeBefore && fs::remove_all(it->path(), ignored) > 0) {
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 int writeAll(int fd, std::string_view data) {

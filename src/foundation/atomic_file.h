@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -27,6 +28,19 @@ std::optional<int> replaceFileAt(int folder, std::string_view name, unsigned new
 // A hidden name for a temporary entry beside `name` that is unlikely to be in use (callers
 // create it exclusively and try another on EEXIST).
 std::string temporaryNameFor(std::string_view name);
+
+// Whether the name is one that temporaryNameFor gives.
+bool isTemporaryName(std::string_view name);
+
+// Removes, anywhere below the folder, the temporary entries (files or whole trees) that a
+// process killed mid-write left behind: those changed before `madeBefore`, so that writes under
+// way in this process, whose entries are newer, are left alone. Links are never followed.
+// Returns how many it removed.
+std::size_t removeStaleTemporaries(const std::filesystem::path& folder,
+                                   std::chrono::system_clock::time_point madeBefore);
+
+// When this process started, near enough: entries made before it are no one's work in progress.
+std::chrono::system_clock::time_point processStartTime();
 
 // Writes all the bytes, retrying short writes; 0 or the errno value.
 int writeAll(int fd, std::string_view data);

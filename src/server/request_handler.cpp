@@ -1,5 +1,6 @@
 #include "server/request_handler.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <optional>
@@ -27,6 +28,22 @@ std::optional<std::string_view> header(MHD_Connection* connection, const char* n
         return std::nullopt;
     }
     return std::string_view(value);
+}
+
+// A request may name its host once: given twice, the server and a proxy before it could each
+// believe a different one.
+bool hasOneHostAtMost(MHD_Connection* connection) {
+    int hosts = 0;
+    MHD_get_connection_values(
+        connection, MHD_HEADER_KIND,
+        [](void* count, MHD_ValueKind, const char* key, const char*) {
+            if (::strcasecmp(key, MHD_HTTP_HEADER_HOST) == 0) {
+                ++*static_cast<int*>(count);
+            }
+            return MHD_YES;
+        },
+        &hosts);
+    return hosts <= 1;
 }
 
 void add(MHD_Response* response, const char* name, const std::string& value) {
@@ -77,7 +94,9 @@ MHD_Result RequestHandler::answer(MHD_Connection* connection, const char* url,
                                   const char* method) const {
     const std::string_view verb(method);
     unsigned status = 0;
-    if (!hostCheck_.allows(header(connection, MHD_HTTP_HEADER_HOST))) {
+    if (!hasOneHostAtMost(connection)) {
+        status = respondWithError(connection, MHD_HTTP_BAD_REQUEST);
+    } else if (!hostCheck_.allows(header(connection, MHD_HTTP_HEADER_HOST))) {
         status = respondWithError(connection, MHD_HTTP_MISDIRECTED_REQUEST);
     } else if (verb == MHD_HTTP_METHOD_GET || verb == MHD_HTTP_METHOD_HEAD) {
         status = respond(connection, url);

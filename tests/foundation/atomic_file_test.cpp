@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -50,6 +51,37 @@ TEST(AtomicFile, FailedReplaceKeepsTheTargetAndCleansUp) {
     dir.write("plain", "x");
     EXPECT_TRUE(writeFileAtomically(dir / "plain/file", "data"));
     EXPECT_EQ(fileContents(dir / "plain"), "x");
+}
+
+TEST(AtomicFile, SweepRemovesOnlyTemporariesOlderThanTheGivenTime) {
+    testing::TempDir dir;
+    // Left by a killed process: a file and a copied tree, in nested folders.
+    const auto staleFile = dir.write("saves/" + temporaryNameFor("state.json"), "half");
+    const auto staleTree = dir / ("saves/deep/" + temporaryNameFor("level"));
+    std::filesystem::create_directories(staleTree / "inner");
+    dir.write("saves/deep/level/keep.txt", "kept");
+    // Names people give files, close to ours.
+    dir.write("saves/.state.json.1234.tmp", "kept");
+    dir.write("saves/.notes.xyz123456789.mlttmp", "kept");
+    dir.write("saves/state.json", "kept");
+    // A link to a temporary elsewhere is not followed into.
+    testing::TempDir elsewhere;
+    const auto foreign = elsewhere.write(temporaryNameFor("x"), "foreign");
+    std::filesystem::create_symlink(elsewhere.path(), dir / "saves/link");
+
+    const auto now = std::chrono::system_clock::now();
+    EXPECT_EQ(removeStaleTemporaries(dir.path(), now - std::chrono::hours(1)), 0u);
+    EXPECT_TRUE(std::filesystem::exists(staleFile));
+
+    EXPECT_EQ(removeStaleTemporaries(dir.path(), now + std::chrono::seconds(1)), 2u);
+    EXPECT_FALSE(std::filesystem::exists(staleFile));
+    EXPECT_FALSE(std::filesystem::exists(staleTree));
+    EXPECT_TRUE(std::filesystem::exists(foreign));
+    for (const char* kept : {"saves/deep/level/keep.txt", "saves/.state.json.1234.tmp",
+                             "saves/.notes.xyz123456789.mlttmp", "saves/state.json"}) {
+        EXPECT_EQ(fileContents(dir / kept), "kept") << kept;
+    }
+    EXPECT_LT(processStartTime(), std::chrono::system_clock::now());
 }
 
 }  // namespace

@@ -216,6 +216,43 @@ TEST_F(SafeCopyTest, ReplacedDatabaseTakesItsStaleLogWithIt) {
     EXPECT_EQ(restored.text("SELECT value FROM ItemTable"), "saved");
 }
 
+TEST_F(SafeCopyTest, CopyCutShortByAKillIsFinishedAsTheOldContent) {
+    const fs::path dst = dir_ / "Backups";
+    const struct {
+        const char* name;
+        std::vector<std::string> leftovers;  // beside the destination; "-" as its own content
+        bool destinationLeft;
+        const char* finalContent;
+    } cases[] = {
+        // Killed while copying: the partial copy goes.
+        {"partial copy", {".store.1.new.bak"}, true, "old"},
+        // Killed after stepping the old content aside: it comes back.
+        {"old set aside", {".store.1.new.bak", ".store.2.old.bak"}, false, "old"},
+        // Killed after the swap: the old content, now beside, goes.
+        {"swapped", {".store.1.new.bak"}, true, "new"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dst);
+        fs::create_directories(dst);
+        for (const auto& name : c.leftovers) {
+            write(dst / name, name.ends_with(".old.bak") ? "old" : "new-part", 1);
+        }
+        if (c.destinationLeft) {
+            write(dst / "store", c.finalContent, 1);
+        }
+        dir_.write("Backups/.other.1.new.bak", "someone else's");
+        EXPECT_EQ(MLTLocalStorage::finishInterruptedCopy(dst / "store"), c.leftovers.size());
+        EXPECT_THAT(entries(dst), ElementsAre(".other.1.new.bak", "store"));
+        EXPECT_EQ(fileContents(dst / "store"), c.finalContent);
+    }
+    // A copy finishes what the last one left.
+    write(dst / ".store.9.new.bak", "part", 1);
+    write(dir_ / "fresh", "fresh", 1);
+    ASSERT_TRUE(MLTLocalStorage::copyFrom(dir_ / "fresh", dst / "store", nullptr));
+    EXPECT_THAT(entries(dst), ElementsAre(".other.1.new.bak", "store"));
+}
+
 TEST_F(SafeCopyTest, MakesTheDestinationsFolderAndRefusesAMissingSource) {
     write(dir_ / "src", "data", 1);
     ASSERT_TRUE(MLTLocalStorage::copyFrom(dir_ / "src", dir_ / "a/b/c/dst", nullptr));

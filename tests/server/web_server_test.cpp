@@ -302,6 +302,15 @@ TEST_F(WebServerTest, AnswersOnlyRequestsAddressedToItself) {
     }
     auto noHost = testing::exchange(server.port(), "GET " + file + " HTTP/1.0\r\n\r\n");
     EXPECT_EQ(noHost.status, 421);
+    // Named twice, whichever comes first.
+    for (const auto& [first, second] :
+         {std::pair{host(), std::string("evil.example")},
+          std::pair{std::string("evil.example"), host()}, std::pair{host(), host()}}) {
+        auto twice = testing::exchange(
+            server.port(), testing::getRequest(file, first, "host: " + second + "\r\n"));
+        EXPECT_EQ(twice.status, 400) << first << " " << second;
+        EXPECT_THAT(twice.body, Not(HasSubstr("hello")));
+    }
 }
 
 TEST_F(WebServerTest, RefusesOtherMethodsAfterReadingTheirBody) {

@@ -11,6 +11,7 @@
 #include "bridge/command_delegate.h"
 #include "bridge/invoked_url_command.h"
 #include "bridge/plugin_result.h"
+#include "foundation/atomic_file.h"
 #include "foundation/file_facts.h"
 #include "foundation/json.h"
 #include "foundation/log.h"
@@ -150,6 +151,13 @@ void MLTFile::pluginInitialize() {
         std::make_shared<MLTAssetLibraryFilesystem>(platform().photoLibrary, "assets-library"));
 
     registerExtraFileSystems(getExtraFileSystemsPreference(), getAvailableFileSystems());
+
+    // What writes cut short by a crash left beside their targets, anywhere the page can write.
+    runInBackground([container = folders.dataContainer] {
+        if (const std::size_t removed = removeStaleTemporaries(container, processStartTime())) {
+            Log::line("Removed {} temporary files of unfinished writes", removed);
+        }
+    });
 }
 
 std::shared_ptr<MLTFileSystem> MLTFile::makeLocalFilesystem(const std::string& name,

@@ -57,6 +57,43 @@ void removeQuietly(const fs::path& path) {
     fs::remove_all(path, ignored);
 }
 
+// Whether the name is one `besides` gives for the destination, in the role.
+bool isBesides(const std::string& name, const fs::path& destination, std::string_view role) {
+    const std::string prefix = fmt::format(".{}.", destination.filename().string());
+    const std::string suffix = fmt::format(".{}.bak", role);
+    return name.size() > prefix.size() + suffix.size() && name.starts_with(prefix) &&
+           name.ends_with(suffix);
+}
+
+std::size_t finishInterruptedCopyLocked(const fs::path& to) {
+    std::error_code ec;
+    std::vector<fs::path> fresh;
+    std::vector<fs::path> old;
+    for (fs::directory_iterator it(to.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (isBesides(name, to, "new")) {
+            fresh.push_back(it->path());
+        } else if (isBesides(name, to, "old")) {
+            old.push_back(it->path());
+        }
+    }
+    const std::size_t found = fresh.size() + old.size();
+    // Killed between stepping the old content aside and renaming the new into place.
+    if (!old.empty() && fs::symlink_status(to, ec).type() == fs::file_type::not_found) {
+        fs::rename(old.back(), to, ec);
+        if (!ec) {
+            old.pop_back();
+        }
+    }
+    for (const auto& leftover : fresh) {
+        removeQuietly(leftover);
+    }
+    for (const auto& leftover : old) {
+        removeQuietly(leftover);
+    }
+    return found;
+}
+
 }  // namespace
 
 std::vector<MLTBackupInfo> MLTLocalStorage::createBackupInfoWithTargetDir(
@@ -85,8 +122,14 @@ bool MLTLocalStorage::addSkipBackupAttributeToItemAtURL(const fs::path& url, boo
     return true;
 }
 
+std::size_t MLTLocalStorage::finishInterruptedCopy(const fs::path& to) {
+    std::lock_guard lock(copyMutex());
+    return finishInterruptedCopyLocked(to);
+}
+
 bool MLTLocalStorage::copyFrom(const fs::path& from, const fs::path& to, std::string* error) {
     std::lock_guard lock(copyMutex());
+    finishInterruptedCopyLocked(to);
     std::error_code ec;
     if (fs::symlink_status(from, ec).type() == fs::file_type::not_found) {
         return fail(error, fmt::format("{} file does not exist.", from.string()));
@@ -160,6 +203,10 @@ void MLTLocalStorage::pluginInitialize() {
     const bool cloud = delegate && marletSettingForKey(delegate->settings(), "BackupWebStorage") ==
                                        std::optional<std::string>("cloud");
     backupInfo_ = createBackupInfoWithCloudBackup(cloud);
+    for (const MLTBackupInfo& info : backupInfo_) {
+        finishInterruptedCopy(info.original);
+        finishInterruptedCopy(info.backup);
+    }
 }
 
 const MLTActionTable& MLTLocalStorage::actionTable() const {
@@ -245,7 +292,9 @@ bool MLTLocalStorage::shouldRestore() const {
 }
 
 void MLTLocalStorage::onResignActive() {
-    if (platform().mainBundle.boolForInfoDictionaryKey("UIApplicationExitsOnSuspend").value_or(false)) {
+    if (platform()
+            .mainBundle.boolForInfoDictionaryKey("UIApplicationExitsOnSuspend")
+            .value_or(false)) {
         backup();
         return;
     }

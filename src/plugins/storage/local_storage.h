@@ -60,6 +60,11 @@ class MLTLocalStorage : public MLTPlugin {
     // to the error when one is given.
     static bool copyFrom(const std::filesystem::path& from, const std::filesystem::path& to,
                          std::string* error);
+    // Tidies up after a copy to `to` that a killed process left half done: the content it
+    // replaced goes back when `to` is missing, and the partial copy and the set-aside content
+    // are removed. Returns how many leftovers it found. Runs before each copy and when the
+    // plugin starts.
+    static std::size_t finishInterruptedCopy(const std::filesystem::path& to);
 
     // The names of the page's stores: those of the origin its pages will have.
     static WebStorageNames pageStoreNames(const Platform& platform);

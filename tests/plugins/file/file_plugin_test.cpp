@@ -251,9 +251,10 @@ TEST_F(FilePluginTest, BackgroundWorkAnswersNothingOnceTheControllerHasGone) {
                     R"(["File2","File","write",["{}","y",0]]])",
                     persistent("/save.txt"), persistent("/other.txt")));
     controller->commandQueue()->executePending();
-    ASSERT_EQ(sim.backgroundQueue().heldCount(), 2u);
+    // The two actions, and the plugin's start-up sweep of unfinished writes.
+    ASSERT_EQ(sim.backgroundQueue().heldCount(), 3u);
     controller.reset();
-    EXPECT_EQ(sim.backgroundQueue().runHeld(), 2u);
+    EXPECT_EQ(sim.backgroundQueue().runHeld(), 3u);
     sim.mainLoop().runPending();
     EXPECT_FALSE(std::filesystem::exists(documents() / "other.txt"));
 }
