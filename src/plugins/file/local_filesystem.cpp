@@ -1,11 +1,14 @@
 #include "plugins/file/local_filesystem.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <utility>
 
 #include "foundation/atomic_file.h"
@@ -99,6 +102,34 @@ int readRange(int fd, std::uint64_t offset, std::uint64_t length, Bytes& data) {
     }
     data.resize(done);
     return 0;
+}
+
+// The path the kernel gives an open descriptor.
+std::optional<std::string> pathOfDescriptor(int fd) {
+    std::error_code ec;
+    auto path = std::filesystem::read_symlink(fmt::format("/proc/self/fd/{}", fd), ec);
+    return ec ? std::nullopt : std::optional(path.string());
+}
+
+// Where, below the folder, the link at `relative` leads; none when it leads nowhere (yet).
+std::optional<std::string> linkedPath(const ConfinedFolder& folder, std::string_view relative) {
+    FileDescriptor entry;
+    FileDescriptor top;
+    if (folder.open(relative, O_PATH, entry) != 0 || folder.open("", O_PATH, top) != 0) {
+        return std::nullopt;
+    }
+    const auto target = pathOfDescriptor(entry.get());
+    auto base = pathOfDescriptor(top.get());
+    if (!target || !base) {
+        return std::nullopt;
+    }
+    if (!base->ends_with('/')) {
+        base->push_back('/');
+    }
+    if (!target->starts_with(*base)) {
+        return std::nullopt;
+    }
+    return target->substr(base->size());
 }
 
 // The first `length` bytes of `from`, then zero bytes up to `position`, then the data.
@@ -628,8 +659,18 @@ MLTPluginResult MLTLocalFilesystem::writeToFileAtURLAtPosition(
         return writeToFileAtURL(localURL, withData, false);
     }
     if (S_ISLNK(facts.st_mode)) {
-        // Written through the link in place: replacing would put a file where the link was.
-        return MLTFileSystem::writeToFileAtURLAtPosition(localURL, withData, atPosition);
+        // The file the link leads to is replaced, not the link, which stays.
+        const auto linked = linkedPath(*folder, relative);
+        if (!linked) {
+            // A link to nothing yet: the file is made through it.
+            return MLTFileSystem::writeToFileAtURLAtPosition(localURL, withData, atPosition);
+        }
+        if (int error = folder->parent(*linked, true, parent, entryName)) {
+            return writeFailureForErrno(error);
+        }
+        if (::fstatat(parent.get(), entryName.c_str(), &facts, AT_SYMLINK_NOFOLLOW) != 0) {
+            return writeFailureForErrno(errno);
+        }
     }
     if (!S_ISREG(facts.st_mode)) {
         return writeFailure(FileError::InvalidModification);

@@ -90,6 +90,12 @@ TEST_F(ConfinementTest, ANulByteIsAnEncodingError) {
 
 TEST_F(ConfinementTest, LinksThatStayInsideWorkAndRequestedPathsStayInside) {
     EXPECT_EQ(read(url("/inner-link")), "inside");
+    // Written where the link leads, replaced whole as any file is; the link stays.
+    const std::string more = "fe";
+    const std::span bytes(reinterpret_cast<const std::uint8_t*>(more.data()), more.size());
+    EXPECT_EQ(describe(fs->writeToFileAtURLAtPosition(url("/inner-link"), bytes, 4)), "1:2");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "root/inner-link"));
+    EXPECT_EQ(read(url("/file.txt")), "insife");
     // A requested path climbs no higher than the root: the file is made inside.
     const auto made =
         fs->getFileForURL(url("/dir"), "../../new.txt", Dictionary{{"create", Value(true)}});
