@@ -1,9 +1,11 @@
 #include "server/web_server.h"
 
 #include <microhttpd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdarg>
 #include <cstdio>
@@ -62,6 +64,24 @@ constexpr std::size_t kConnectionMemory = 16 * 1024;
 
 constexpr int kFreePortAttempts = 8;
 
+// Descriptors kept for the rest of the application, whatever the connections take.
+constexpr rlim_t kReservedDescriptors = 256;
+constexpr rlim_t kMinimumConnections = 64;
+
+// The connections each address takes at once: as many as the process has descriptors for,
+// each connection taking one for itself and one for the file it sends, the two addresses
+// sharing them. The library's own default (about a thousand) would let that many clients that
+// never finish their requests shut everyone else out, and may exceed what the process can open.
+unsigned connectionLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return kMinimumConnections;
+    }
+    const rlim_t open = limit.rlim_cur == RLIM_INFINITY ? 1 << 20 : limit.rlim_cur;
+    const rlim_t usable = open > kReservedDescriptors ? open - kReservedDescriptors : 0;
+    return static_cast<unsigned>(std::max(kMinimumConnections, usable / 4));
+}
+
 unsigned threadCount(unsigned asked) {
     if (asked > 0) {
         return asked;
@@ -95,7 +115,8 @@ MHD_Daemon* startDaemon(int fd, bool ipv6, RequestHandler* handler,
         0, nullptr, nullptr, &onRequest, handler,
         // The logger must come first to receive the library's messages about the others.
         MHD_OPTION_EXTERNAL_LOGGER, &onLibraryMessage, nullptr, MHD_OPTION_LISTEN_SOCKET, fd,
-        MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_CONNECTION_TIMEOUT,
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_CONNECTION_LIMIT,
+        connectionLimit(), MHD_OPTION_CONNECTION_TIMEOUT,
         static_cast<unsigned>(options.idleTimeout.count()), MHD_OPTION_UNESCAPE_CALLBACK,
         &keepEscapes, nullptr, MHD_OPTION_ARRAY, pool.data(), MHD_OPTION_END);
     if (daemon == nullptr) {

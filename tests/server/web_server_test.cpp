@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -454,6 +455,32 @@ TEST(WebServer, FreesAConnectionThatSendsNothing) {
     RawConnection silent(server.port());
     ASSERT_TRUE(silent.connected());
     EXPECT_TRUE(silent.closedByPeer(std::chrono::seconds(5)));
+}
+
+TEST(WebServer, AnswersWhileMoreThanAThousandClientsDribbleUnfinishedRequests) {
+    constexpr rlim_t kSlow = 1200;
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit before = limit;
+    limit.rlim_cur = limit.rlim_max;
+    // The slow clients' ends, the server's, and its limit's reserve.
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur < 6 * kSlow) {
+        GTEST_SKIP() << "the descriptor limit is too low";
+    }
+    {
+        testing::ServedTree tree;
+        WebServer server({.roots = {tree.app()}, .port = 0, .threads = 2});
+        ASSERT_TRUE(server.start());
+        std::list<RawConnection> slow;
+        for (rlim_t i = 0; i < kSlow; ++i) {
+            slow.emplace_back(server.port()).send("GET / HTTP/1.1\r\nHost: ");
+        }
+        const auto answer = testing::exchange(
+            server.port(), testing::getRequest(tree.path("app/www/index.html"),
+                                               "localhost:" + std::to_string(server.port())));
+        EXPECT_EQ(answer.status, 200);
+    }
+    ::setrlimit(RLIMIT_NOFILE, &before);
 }
 
 TEST(WebServer, SurvivesHostileClientsWithoutLeakingDescriptors) {
