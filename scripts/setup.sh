@@ -20,6 +20,8 @@ packages=(
   nodejs npm
   # marlet package: dpkg-deb and dpkg-shlibdeps build the game's package, lintian checks it.
   dpkg-dev lintian
+  # The reliability runs (scripts/reliability/): their clients and attackers.
+  python3
 )
 
 missing=()
