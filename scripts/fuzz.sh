@@ -44,14 +44,15 @@ run() {
 # The figures of one run, from its log: the last status line and the final statistics.
 report() {
   local name=$1 work=$build/fuzz-work/$1
-  local status execs cov ft findings
+  local status execs cov ft corpus findings
   status=$(grep -E '^#[0-9]+' "$work/log" | tail -1)
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log" | tail -1)
   cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$status")
   ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$status")
+  corpus=$(sed -n 's/.* corp: \([0-9]*\/[0-9]*[bKM]*b*\).*/\1/p' <<<"$status")
   findings=$(find "$work/findings" -type f | wc -l)
-  printf '%-16s %6ss %12s %8s %8s %8s %8s\n' "$name" "$(cat "$work/seconds")" "${execs:-?}" \
-    "${cov:-?}" "${ft:-?}" "$(find "$work/corpus" -type f | wc -l)" "$findings"
+  printf '%-16s %6ss %12s %8s %8s %10s %8s\n' "$name" "$(cat "$work/seconds")" "${execs:-?}" \
+    "${cov:-?}" "${ft:-?}" "${corpus:-?}" "$findings"
   find "$work/findings" -type f -printf '    %p\n'
 }
 
@@ -63,5 +64,5 @@ while [ ${#pending[@]} -gt 0 ]; do
   wait
 done
 
-printf '%-16s %7s %12s %8s %8s %8s %8s\n' target time executions cov ft corpus findings
+printf '%-16s %7s %12s %8s %8s %10s %8s\n' target time executions cov ft corpus findings
 for name in "${names[@]}"; do report "$name"; done

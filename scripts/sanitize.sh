@@ -15,7 +15,7 @@ configure_and_test() {
   local build=$1
   shift
   local reports=$build/sanitizer-reports
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     "${options[@]}" >/dev/null
   cmake --build "$build" -j"$(nproc)"
   rm -rf "$reports"
