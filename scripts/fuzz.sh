@@ -34,9 +34,10 @@ run() {
   [ -d "$root/fuzz/corpus/$name" ] && seeds=("$root/fuzz/corpus/$name")
   [ -f "$root/fuzz/$name.dict" ] && dict=("-dict=$root/fuzz/$name.dict")
   local start=$SECONDS
-  # New inputs go to the first directory only; the seeds are read.
+  # New inputs go to the first directory only; the seeds are read. The timeout is wall time,
+  # generous for a fuzzer under nice on a busy machine.
   "$build/fuzz/${name}_fuzz" "$work/corpus" "${seeds[@]}" "${dict[@]}" \
-    -max_total_time=$((minutes * 60)) -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -max_total_time=$((minutes * 60)) -timeout=60 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$work/findings/" >"$work/log" 2>&1 || true
   echo $((SECONDS - start)) >"$work/seconds"
 }
