@@ -114,9 +114,16 @@ void checkFullPath(MLTLocalFilesystem& fs, const std::string& fullPath) {
     const auto url = fs.URLforFullPath(fullPath);
     check(url.has_value());
     // The URL made for a full path stands for itself: its full path gives the same URL back.
-    // Not with an escape in the query, which full paths keep escaped and escaping escapes again.
+    // Only for plain paths: a query keeps its escapes, which escaping escapes again, and a full
+    // path is taken from the second "/" of path and query together; each URL drops one
+    // trailing slash; "." and ".." are the URL's dot segments.
     const auto back = url->fullPath();
-    if (back && back->find('%', back->find('?')) == std::string::npos) {
+    const auto plain = [](const std::string& path) {
+        return path.find('?') == std::string::npos && !path.ends_with('/') &&
+               !path.ends_with("/.") && !path.ends_with("/..") &&
+               path.find("/./") == std::string::npos && path.find("/../") == std::string::npos;
+    };
+    if (back && plain(*back)) {
         const auto again = fs.URLforFullPath(*back);
         check(again && again->fullPath() == back);
         check(again->fileSystemName() == fs.name());

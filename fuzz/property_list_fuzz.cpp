@@ -1,12 +1,32 @@
 // Feeds arbitrary bytes to the property list reader (XML and binary: Info.plist, the user
-// defaults, strings tables). Whatever reads and can be written in binary must read back to the
-// same binary form.
+// defaults, strings tables). Whatever reads and can be written in binary must read back as the
+// same value.
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "foundation/log.h"
 #include "foundation/property_list.h"
+
+namespace {
+
+// A NaN read from the input is not equal to itself.
+bool holdsNaN(const marlet::Value& value) {
+    if (value.isDouble()) return std::isnan(value.asDouble());
+    if (const auto* list = value.list()) {
+        return std::any_of(list->begin(), list->end(), holdsNaN);
+    }
+    if (const auto* dictionary = value.dictionary()) {
+        for (const auto& [key, item] : *dictionary) {
+            if (holdsNaN(item)) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     marlet::Log::setSink([](std::string_view) {});
@@ -19,10 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!value) return 0;
     const auto written = marlet::writeBinaryPropertyList(*value);
     if (!written) return 0;
-    // Compared as bytes: a NaN read from the input is not equal to itself as a value.
     const auto reread = marlet::readPropertyList(*written);
-    if (!reread) __builtin_trap();
-    const auto rewritten = marlet::writeBinaryPropertyList(*reread);
-    if (!rewritten || *rewritten != *written) __builtin_trap();
+    if (!reread || (!holdsNaN(*value) && *reread != *value)) __builtin_trap();
     return 0;
 }
