@@ -34,6 +34,77 @@ std::string isoDate(std::int32_t seconds) {
                        utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
 }
 
+// A big-endian unsigned number of `size` bytes at `at`, or none when it does not fit in data.
+std::optional<std::uint64_t> bigEndian(std::string_view data, std::uint64_t at, std::uint64_t size) {
+    if (size == 0 || size > 8 || at > data.size() || size > data.size() - at) {
+        return std::nullopt;
+    }
+    std::uint64_t n = 0;
+    for (std::uint64_t i = 0; i < size; ++i) {
+        n = (n << 8) | static_cast<unsigned char>(data[at + i]);
+    }
+    return n;
+}
+
+// Whether a string object of a binary property list holds a NUL character. libplist reads such
+// a string, but as a dictionary key it aborts the process (an assertion) when the key is asked
+// for, and as a value it cuts it short. Every object the offset table names is looked at, so
+// every string libplist can reach is; what does not fit in the data libplist refuses itself.
+bool binaryStringHoldsNul(std::string_view data) {
+    constexpr std::size_t kTrailer = 32;
+    if (!data.starts_with("bplist") || data.size() < kTrailer + 8) {
+        return false;
+    }
+    const std::uint64_t trailer = data.size() - kTrailer;
+    const auto offsetSize = static_cast<unsigned char>(data[trailer + 6]);
+    const std::optional<std::uint64_t> objects = bigEndian(data, trailer + 8, 8);
+    const std::optional<std::uint64_t> table = bigEndian(data, trailer + 24, 8);
+    if (!objects || !table || offsetSize == 0 || offsetSize > 8 || *table > data.size() ||
+        *objects > (data.size() - *table) / offsetSize) {
+        return false;
+    }
+    for (std::uint64_t i = 0; i < *objects; ++i) {
+        const std::optional<std::uint64_t> at = bigEndian(data, *table + i * offsetSize, offsetSize);
+        if (!at || *at >= data.size()) {
+            continue;
+        }
+        const auto marker = static_cast<unsigned char>(data[*at]);
+        const unsigned type = marker >> 4;
+        // ASCII (0x5), UTF-16 (0x6) and UTF-8 (0x7) strings; a count of 15 is followed by an
+        // integer object holding the count.
+        if (type < 0x5 || type > 0x7) {
+            continue;
+        }
+        std::uint64_t count = marker & 0x0Fu;
+        std::uint64_t start = *at + 1;
+        if (count == 0x0F) {
+            if (start >= data.size()) {
+                continue;
+            }
+            const auto intMarker = static_cast<unsigned char>(data[start]);
+            const std::uint64_t intSize = std::uint64_t{1} << (intMarker & 0x0Fu);
+            const std::optional<std::uint64_t> n =
+                (intMarker >> 4) == 0x1 ? bigEndian(data, start + 1, intSize) : std::nullopt;
+            if (!n) {
+                continue;
+            }
+            count = *n;
+            start += 1 + intSize;
+        }
+        const std::uint64_t unit = type == 0x6 ? 2 : 1;
+        if (start > data.size() || count > (data.size() - start) / unit) {
+            continue;
+        }
+        for (std::uint64_t k = 0; k < count; ++k) {
+            const std::uint64_t pos = start + k * unit;
+            if (data[pos] == '\0' && (unit == 1 || data[pos + 1] == '\0')) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 Result<Value> toValue(plist_t node, std::size_t depth) {
     if (depth > kMaxPropertyListDepth) {
         return Error{"property list nested too deeply"};
@@ -238,6 +309,9 @@ Result<PlistPtr> toNode(const Value& value, std::size_t depth) {
 Result<Value> readPropertyList(std::string_view data) {
     if (data.size() > std::numeric_limits<std::uint32_t>::max()) {
         return Error{"property list too large"};
+    }
+    if (binaryStringHoldsNul(data)) {
+        return Error{"a property list string holds a NUL character"};
     }
     plist_t root = nullptr;
     plist_from_memory(data.data(), static_cast<std::uint32_t>(data.size()), &root);

@@ -108,5 +108,41 @@ TEST(PropertyList, MalformedInputIsAnError) {
     EXPECT_FALSE(readPropertyListFile(dir / "missing.plist"));
 }
 
+TEST(PropertyList, BinaryStringsWithNulAreAnErrorNotAnAbort) {
+    // Dictionaries keyed "a\0b" (ASCII) and "é\0" (UTF-16), and the value "v\0w": libplist
+    // aborts on such a key, and would cut the value short.
+    const struct {
+        const char* what;
+        std::string data;
+    } cases[] = {
+        {"ASCII key",
+         std::string("bplist00\xd1\x01\x02\x53\x61\x00\x62\x10\x01\x08\x0b\x0f\x00\x00\x00\x00\x00"
+                     "\x00\x01\x01\x00\x00\x00\x00\x00\x00\x00\x03\x00\x00\x00\x00\x00\x00\x00"
+                     "\x00\x00\x00\x00\x00\x00\x00\x00\x11",
+                     52)},
+        {"UTF-16 key",
+         std::string("bplist00\xd1\x01\x02\x62\x00\xe9\x00\x00\x10\x01\x08\x0b\x10\x00\x00\x00\x00"
+                     "\x00\x00\x01\x01\x00\x00\x00\x00\x00\x00\x00\x03\x00\x00\x00\x00\x00\x00"
+                     "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x12",
+                     53)},
+        {"value",
+         std::string("bplist00\xd1\x01\x02\x51\x6b\x53\x76\x00\x77\x08\x0b\x0d\x00\x00\x00\x00\x00"
+                     "\x00\x01\x01\x00\x00\x00\x00\x00\x00\x00\x03\x00\x00\x00\x00\x00\x00\x00"
+                     "\x00\x00\x00\x00\x00\x00\x00\x00\x11",
+                     52)},
+    };
+    for (const auto& c : cases) {
+        const auto value = readPropertyList(c.data);
+        ASSERT_FALSE(value) << c.what;
+        EXPECT_EQ(value.error().message, "a property list string holds a NUL character") << c.what;
+    }
+    // The same dictionary with a plain key reads.
+    std::string plain = cases[0].data;
+    plain[13] = 'x';
+    const auto read = readPropertyList(plain);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, Value(Dictionary{{"axb", 1}}));
+}
+
 }  // namespace
 }  // namespace marlet

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "bridge/command_queue.h"
 #include "file_plugin_fixture.h"
 #include "foundation/file_facts.h"
 #include "plugins/file/file.h"
@@ -250,6 +251,8 @@ TEST_F(FilePluginTest, BackgroundWorkAnswersNothingOnceTheControllerHasGone) {
         fmt::format(R"([["File1","File","readAsText",["{}","UTF-8"]],)"
                     R"(["File2","File","write",["{}","y",0]]])",
                     persistent("/save.txt"), persistent("/other.txt")));
+    // The clock stands still: both commands run in one slice however slow the build.
+    controller->commandQueue()->setClock([] { return MLTCommandQueue::Clock::time_point{}; });
     controller->commandQueue()->executePending();
     // The two actions, and the plugin's start-up sweep of unfinished writes.
     ASSERT_EQ(sim.backgroundQueue().heldCount(), 3u);
