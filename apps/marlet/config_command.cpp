@@ -12,6 +12,7 @@
 #include "shell/config_file_path.h"
 #include "shell/config_parser.h"
 #include "shell/configuration_error.h"
+#include "usage_error.h"
 
 namespace marlet {
 namespace {
@@ -48,8 +49,7 @@ int runConfigCommand(std::span<const std::string_view> args) {
                                     : args[0].starts_with("-")
                                         ? fmt::format("unknown option '{}'", args[0])
                                         : fmt::format("unexpected argument '{}'", args[1]);
-        fmt::print(stderr, "marlet config: {}; see 'marlet config --help'\n", problem);
-        return 2;
+        return reportUsageError("marlet config", problem);
     }
 
     const auto path = configFilePath(std::string(args[0]), std::nullopt);

@@ -9,6 +9,7 @@
 
 #include "tools/app_identifier.h"
 #include "tools/app_template.h"
+#include "usage_error.h"
 
 namespace marlet {
 namespace {
@@ -26,8 +27,6 @@ constexpr std::string_view kUsage =
     "  --id ID        the bundle identifier, reverse-DNS (default org.example.DIRNAME)\n"
     "  --name NAME    the name shown as the title (default DIR's name)\n"
     "  --help         show this text\n";
-
-constexpr int kUsageError = 2;
 
 struct CreateOptions {
     std::filesystem::path folder;
@@ -84,8 +83,7 @@ std::optional<std::string> parse(std::span<const std::string_view> args, CreateO
 int runCreateCommand(std::span<const std::string_view> args) {
     CreateOptions options;
     if (auto problem = parse(args, options)) {
-        fmt::print(stderr, "marlet create: {}; see 'marlet create --help'\n", *problem);
-        return kUsageError;
+        return reportUsageError("marlet create", *problem);
     }
     if (options.help) {
         fmt::print("{}", kUsage);

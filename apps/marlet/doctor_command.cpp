@@ -9,6 +9,7 @@
 #include "platform/gtk/system_probe.h"
 #include "run_options.h"
 #include "tools/doctor_check.h"
+#include "usage_error.h"
 
 namespace marlet {
 namespace {
@@ -46,8 +47,7 @@ int runDoctorCommand(std::span<const std::string_view> args) {
     if (!args.empty()) {
         const std::string_view what =
             args[0].starts_with("-") ? "unknown option" : "unexpected argument";
-        fmt::print(stderr, "marlet doctor: {} '{}'; see 'marlet doctor --help'\n", what, args[0]);
-        return 2;
+        return reportUsageError("marlet doctor", fmt::format("{} '{}'", what, args[0]));
     }
     const std::vector<DoctorCheck> checks = {
         checkWebKitGtk(system_probe::webKitGtkRuntimeVersion(),

@@ -15,6 +15,7 @@
 #include "run_command.h"
 #include "serve_command.h"
 #include "shell/configuration_error.h"
+#include "usage_error.h"
 
 namespace {
 
@@ -39,8 +40,6 @@ constexpr Command kCommands[] = {
     {"package", "APP_DIR [OPTIONS]", "build a Debian package of the application",
      &marlet::runPackageCommand},
 };
-
-constexpr int kUsageError = 2;
 
 void printUsage(std::FILE* out) {
     fmt::print(out, "usage: marlet COMMAND [ARGUMENTS]\n       marlet --version\n\ncommands:\n");
@@ -68,7 +67,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     if (args.empty()) {
         printUsage(stderr);
-        return kUsageError;
+        return marlet::kUsageError;
     }
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         printUsage(stdout);
@@ -82,7 +81,7 @@ int main(int argc, char** argv) {
     if (command == nullptr) {
         fmt::print(stderr, "marlet: unknown {} '{}'; see 'marlet --help'\n",
                    args[0].starts_with("-") ? "option" : "command", args[0]);
-        return kUsageError;
+        return marlet::kUsageError;
     }
     // Configuration errors end the program with their message alone, never an abort trace.
     try {

@@ -9,6 +9,7 @@
 
 #include "platform/gtk/launch_icon.h"
 #include "tools/debian_package.h"
+#include "usage_error.h"
 
 namespace marlet {
 namespace {
@@ -29,8 +30,6 @@ constexpr std::string_view kUsage =
     "options:\n"
     "  --output DIR   the folder the package is written to (default: the current folder)\n"
     "  --help         show this text\n";
-
-constexpr int kUsageError = 2;
 
 struct PackageOptions {
     std::filesystem::path appFolder;
@@ -68,8 +67,7 @@ std::optional<std::string> parse(std::span<const std::string_view> args, Package
 int runPackageCommand(std::span<const std::string_view> args) {
     PackageOptions options;
     if (auto problem = parse(args, options)) {
-        fmt::print(stderr, "marlet package: {}; see 'marlet package --help'\n", *problem);
-        return kUsageError;
+        return reportUsageError("marlet package", *problem);
     }
     if (options.help) {
         fmt::print("{}", kUsage);

@@ -24,6 +24,7 @@
 #include "server/loopback_socket.h"
 #include "shell/main_app_delegate.h"
 #include "shell/view_controller.h"
+#include "usage_error.h"
 #include "webview/local_server_host.h"
 #include "webview/web_view_engine_protocol.h"
 #include "xvfb_server.h"
@@ -31,7 +32,6 @@
 namespace marlet {
 namespace {
 
-constexpr int kUsageError = 2;
 constexpr int kFailure = 1;
 
 // Routes the log to the monitor while it lives.
@@ -48,8 +48,7 @@ class LogToMonitor {
 };
 
 int usageError(std::string_view problem) {
-    fmt::print(stderr, "marlet run: {}; see 'marlet run --help'\n", problem);
-    return kUsageError;
+    return reportUsageError("marlet run", problem);
 }
 
 int failure(std::string_view reason) {

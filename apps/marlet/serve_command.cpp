@@ -13,6 +13,7 @@
 #include "port_argument.h"
 #include "server/server_log.h"
 #include "server/web_server.h"
+#include "usage_error.h"
 
 namespace marlet {
 namespace {
@@ -24,8 +25,6 @@ constexpr std::string_view kUsage =
     "the application's web view sees them: a file's URL is http://localhost:PORT followed by\n"
     "its absolute path. The port is 8080 unless given; 0 picks a free one. --verbose logs\n"
     "every request.\n";
-
-constexpr int kUsageError = 2;
 
 struct ServeOptions {
     WebServerOptions server;
@@ -73,8 +72,7 @@ int runServeCommand(std::span<const std::string_view> args) {
     }
     ServeOptions options;
     if (auto problem = parse(args, options)) {
-        fmt::print(stderr, "marlet serve: {}; see 'marlet serve --help'\n", *problem);
-        return kUsageError;
+        return reportUsageError("marlet serve", *problem);
     }
 
     // Blocked before the server's threads exist, so they inherit the mask and the signals
