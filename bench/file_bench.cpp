@@ -14,6 +14,7 @@
 
 #include "bridge/plugin_result.h"
 #include "foundation/json.h"
+#include "foundation/utf8.h"
 #include "plugins/file/local_filesystem.h"
 
 namespace marlet {
@@ -25,8 +26,8 @@ constexpr std::size_t kAnswer = std::size_t{16} << 20;
 // One folder with a 64 MiB file for the whole run.
 struct Fixture {
     Fixture() {
-        folder = std::filesystem::temp_directory_path() / ("marlet-file-bench-" +
-                                                           std::to_string(::getpid()));
+        folder = std::filesystem::temp_directory_path() /
+                 ("marlet-file-bench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
         std::vector<char> block(1 << 20);
         for (std::size_t i = 0; i < block.size(); ++i) {
@@ -70,8 +71,8 @@ void BM_PlainReadLoop(benchmark::State& state) {
         std::vector<std::uint8_t> data(size);
         std::size_t done = 0;
         while (done < size) {
-            const ssize_t got = ::pread(fd, data.data() + done, size - done,
-                                        static_cast<off_t>(done));
+            const ssize_t got =
+                ::pread(fd, data.data() + done, size - done, static_cast<off_t>(done));
             if (got <= 0) {
                 break;
             }

@@ -12,6 +12,7 @@
 #include "foundation/json.h"
 #include "foundation/log.h"
 #include "foundation/property_list.h"
+#include "foundation/utf8.h"
 #include "platform/sim/sim_platform.h"
 #include "webview/user_agent_util.h"
 
@@ -20,7 +21,8 @@ namespace {
 using namespace marlet;
 
 void check(bool condition) {
-    if (!condition) __builtin_trap();
+    if (!condition)
+        __builtin_trap();
 }
 
 // Text the system gives: UTF-8 without NUL.
@@ -49,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string plist = info;
     if (!rawInfo) {
         auto written = writeBinaryPropertyList(Value(Dictionary{{"CFBundleVersion", info}}));
-        if (!written) return 0;
+        if (!written)
+            return 0;
         plist = std::move(*written);
     }
     sim.device().setModel(model);

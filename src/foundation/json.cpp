@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/utf8.h"
+
 namespace marlet {
 
 namespace {
@@ -207,36 +209,6 @@ bool isJsonWhitespace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// Offset of the first byte that does not belong to valid UTF-8, if any. Runs of ASCII are
-// skipped eight bytes at a time; RapidJSON's validator judges the rest (overlong forms,
-// surrogates and code points above U+10FFFF are invalid).
-std::optional<std::size_t> invalidUtf8At(std::string_view s) {
-    constexpr std::uint64_t kHighBits = 0x8080808080808080;
-    struct Discard {
-        void Put(char) {}
-    } discard;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        if (s.size() - i >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, s.data() + i, sizeof word);
-            if ((word & kHighBits) == 0) {
-                i += 8;
-                continue;
-            }
-        }
-        if (static_cast<unsigned char>(s[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        rapidjson::MemoryStream stream(s.data() + i, s.size() - i);
-        if (!rapidjson::UTF8<>::Validate(stream, discard))
-            return i;
-        i += stream.Tell();
-    }
-    return std::nullopt;
-}
-
 Error readError(std::string_view what, std::size_t offset) {
     return Error{fmt::format("{} (at offset {})", what, offset)};
 }
@@ -376,10 +348,6 @@ struct Scratch {
 };
 
 }  // namespace
-
-bool isValidUtf8(std::string_view s) {
-    return !invalidUtf8At(s);
-}
 
 Result<Value> readJson(std::string_view text) {
     // Validating the whole text up front is much faster than RapidJSON's check per character.

@@ -16,10 +16,6 @@ inline constexpr std::size_t kMaxJsonDepth = 512;
 // UTF-8 with nothing but white space after the value; the error names the byte offset.
 Result<Value> readJson(std::string_view text);
 
-// Whether the text is well-formed UTF-8 (no overlong forms, surrogates or code points above
-// U+10FFFF): the test JSON reading and writing apply to strings.
-bool isValidUtf8(std::string_view s);
-
 // Compact JSON, no white space between tokens. Fails on non-finite numbers, bytes, strings that
 // are not valid UTF-8 and nesting deeper than kMaxJsonDepth.
 Result<std::string> writeJson(const Value& value);

@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+#include "foundation/utf8.h"
+
 namespace marlet {
 namespace {
 
@@ -35,7 +37,8 @@ std::string isoDate(std::int32_t seconds) {
 }
 
 // A big-endian unsigned number of `size` bytes at `at`, or none when it does not fit in data.
-std::optional<std::uint64_t> bigEndian(std::string_view data, std::uint64_t at, std::uint64_t size) {
+std::optional<std::uint64_t> bigEndian(std::string_view data, std::uint64_t at,
+                                       std::uint64_t size) {
     if (size == 0 || size > 8 || at > data.size() || size > data.size() - at) {
         return std::nullopt;
     }
@@ -64,7 +67,8 @@ bool binaryStringHoldsNul(std::string_view data) {
         return false;
     }
     for (std::uint64_t i = 0; i < *objects; ++i) {
-        const std::optional<std::uint64_t> at = bigEndian(data, *table + i * offsetSize, offsetSize);
+        const std::optional<std::uint64_t> at =
+            bigEndian(data, *table + i * offsetSize, offsetSize);
         if (!at || *at >= data.size()) {
             continue;
         }
@@ -191,51 +195,6 @@ Result<Value> toValue(plist_t node, std::size_t depth) {
 
 // libplist takes strings as C strings and re-encodes them; anything else would come back
 // changed, so it is refused before writing.
-bool isValidUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t extra = 0;
-        std::uint32_t code = 0;
-        std::uint32_t smallest = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        if ((lead & 0xE0) == 0xC0) {
-            extra = 1;
-            code = lead & 0x1Fu;
-            smallest = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            extra = 2;
-            code = lead & 0x0Fu;
-            smallest = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            extra = 3;
-            code = lead & 0x07u;
-            smallest = 0x10000;
-        } else {
-            return false;
-        }
-        if (i + extra >= text.size()) {
-            return false;
-        }
-        for (std::size_t k = 1; k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                return false;
-            }
-            code = (code << 6) | (next & 0x3Fu);
-        }
-        // Overlong forms, surrogates and code points beyond Unicode.
-        if (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            return false;
-        }
-        i += extra + 1;
-    }
-    return true;
-}
-
 std::optional<Error> checkText(std::string_view text, std::string_view what) {
     if (text.find('\0') != std::string_view::npos) {
         return Error{fmt::format("a property list {} cannot hold a NUL character", what)};

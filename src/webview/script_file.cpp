@@ -1,35 +1,15 @@
 #include "webview/script_file.h"
 
 #include <fmt/format.h>
-#include <rapidjson/encodings.h>
-#include <rapidjson/stream.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
+#include "foundation/utf8.h"
+
 namespace marlet {
-
-namespace {
-
-// Discards what the validator copies: only the verdict matters.
-struct NullStream {
-    void Put(char) {}
-};
-
-bool isValidUtf8(const std::string& text) {
-    rapidjson::StringStream in(text.c_str());
-    NullStream out;
-    while (static_cast<std::size_t>(in.Tell()) < text.size()) {
-        if (!rapidjson::UTF8<>::Validate(in, out)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
 
 Result<std::string> readUtf8File(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);

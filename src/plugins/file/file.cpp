@@ -16,6 +16,7 @@
 #include "foundation/json.h"
 #include "foundation/log.h"
 #include "foundation/text_rules.h"
+#include "foundation/utf8.h"
 #include "platform/url_protocol_registry.h"
 #include "plugins/file/asset_library_filesystem.h"
 #include "plugins/file/entry_record.h"

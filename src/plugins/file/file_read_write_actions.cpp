@@ -6,6 +6,7 @@
 #include "foundation/base64.h"
 #include "foundation/json.h"
 #include "foundation/log.h"
+#include "foundation/utf8.h"
 #include "plugins/file/file.h"
 
 namespace marlet {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "foundation/json.h"
+#include "foundation/utf8.h"
 
 namespace marlet {
 namespace {
