@@ -17,8 +17,8 @@ root=$(cd "$here/../.." && pwd)
 minutes=${1:-5}
 build=${MARLET_ASAN_BUILD_DIR:-$root/build-asan}
 if [ -z "${MARLET_ASAN_BUILD_DIR:-}" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARLET_SANITIZE=ON \
-    -DMARLET_TESTS=OFF >/dev/null
+  # Configured as scripts/sanitize.sh configures it, so that one tree serves both.
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMARLET_SANITIZE=ON >/dev/null
   cmake --build "$build" --target marlet
 fi
 marlet=$build/apps/marlet/marlet
