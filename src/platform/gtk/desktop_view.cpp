@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/subview_list.h"
+
 namespace marlet {
 namespace {
 
@@ -94,13 +96,7 @@ void DesktopView::removeFromSuperview() {
     }
     auto& siblings = superview_->subviews_;
     superview_ = nullptr;
-    auto found = std::find_if(siblings.begin(), siblings.end(),
-                              [this](const auto& view) { return view.get() == this; });
-    if (found != siblings.end()) {
-        // The superview may hold the last reference: this view may go with it, at the end.
-        const std::shared_ptr<DesktopView> last = std::move(*found);
-        siblings.erase(found);
-    }
+    eraseSubview(siblings, this);
 }
 
 bool DesktopView::isHidden() const {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/subview_list.h"
+
 namespace marlet {
 
 SimView::~SimView() {
@@ -31,13 +33,7 @@ void SimView::removeFromSuperview() {
     }
     auto& siblings = superview_->subviews_;
     superview_ = nullptr;
-    auto found = std::find_if(siblings.begin(), siblings.end(),
-                              [this](const auto& view) { return view.get() == this; });
-    if (found != siblings.end()) {
-        // The superview may hold the last reference: this view may go with it, at the end.
-        const std::shared_ptr<View> last = std::move(*found);
-        siblings.erase(found);
-    }
+    eraseSubview(siblings, this);
 }
 
 void SimView::sendSubviewToBack(const View& view) {
