@@ -15,9 +15,6 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   # The audio route: the sound server's outputs, and a private server for the tests.
   libpulse-dev pulseaudio pulseaudio-utils
-  # The page script's tests, and TypeScript (from npm, pinned in js/package-lock.json) for the
-  # page API's declarations.
-  nodejs npm
   # marlet package: dpkg-deb and dpkg-shlibdeps build the game's package, lintian checks it.
   dpkg-dev lintian
   # The reliability runs (scripts/reliability/): their clients and attackers.
@@ -28,6 +25,11 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+# The page script's tests, and TypeScript (from npm, pinned in js/package-lock.json) for the page
+# API's declarations. A Node.js from another source (NodeSource bundles npm and conflicts with
+# Debian's npm package) is used as it is.
+command -v node >/dev/null || missing+=(nodejs)
+command -v npm >/dev/null || missing+=(npm)
 if [ ${#missing[@]} -eq 0 ]; then
   echo "setup: all packages present"
 else
