@@ -62,3 +62,49 @@ test('a refused command sends nothing and leaves the turn\'s other commands in o
          assert.deepEqual(
              JSON.parse(page.bodies[0]).map((command) => command[2]), ['a', 'c']);
      });
+
+// A native side that answers each batch with the results of the run it started.
+function answeringChannel(page) {
+    const replies = [];
+    page.window.webkit.messageHandlers.marletBatch = {
+        postMessage: (batch) => {
+            page.bodies.push(batch);
+            return new Promise((resolve, reject) => replies.push({resolve, reject}));
+        },
+    };
+    return replies;
+}
+
+test('on the answering channel the results come back as the answer, in order', async () => {
+    const page = makePage();
+    const {marlet} = page.window;
+    const replies = answeringChannel(page);
+    const heard = [];
+    marlet.exec((m) => heard.push(['ok', m]), (m, s) => heard.push(['failed', m, s]), 'Game', 'a', []);
+    marlet.exec((m) => {
+        heard.push(['ok', m]);
+        throw new Error('a faulty page callback');
+    }, null, 'Game', 'b', []);
+    marlet.exec((m) => heard.push(['kept', m]), null, 'Game', 'watch', []);
+    await tick();
+    assert.equal(page.bodies.length, 1, 'posted on the answering channel only');
+    const ids = JSON.parse(page.bodies[0]).map((command) => command[0]);
+    replies[0].resolve(JSON.stringify([
+        [ids[0], 9, 'bad', 0], [ids[1], 1, {n: [1]}, 0], [ids[2], 1, 'tick', 1],
+        [ids[2], 1, {MLTType: 'ArrayBuffer', data: 'AQI='}, 1],
+    ]));
+    await tick();
+    assert.equal(heard.length, 4);
+    assert.deepEqual(heard.slice(0, 3), [['failed', 'bad', 9], ['ok', {n: [1]}], ['kept', 'tick']]);
+    assert.deepEqual([...new Uint8Array(heard[3][1])], [1, 2], 'binary values as ArrayBuffers');
+
+    // An empty answer (the results come by evaluation) and a refused post change nothing.
+    marlet.exec(null, null, 'Game', 'c', []);
+    await tick();
+    replies[1].resolve('');
+    marlet.exec(null, null, 'Game', 'd', []);
+    await tick();
+    replies[2].reject(new Error('no handler'));
+    await tick();
+    assert.equal(heard.length, 4);
+});

@@ -92,12 +92,18 @@ class DesktopWebView final : public DesktopView, public WebView {
     bool loadsTopLevelDocument(bool newWindow, WebKitNavigationAction* action,
                                std::string_view uri);
     void receive(const Channel& channel, ScriptMessageBody body);
+    void addScriptMessageHandlerWithReply(std::shared_ptr<ScriptMessageHandlerWithReply> handler,
+                                          const std::string& name);
+    void receiveWithReply(const Channel& channel, ScriptMessageBody body,
+                          ScriptMessageHandlerWithReply::ReplyHandler reply);
 
     MainLoop& mainLoop_;
     WebKitWebView* webView_;
     WebKitUserContentManager* contentManager_;
     std::shared_ptr<DesktopScrollView> scrollView_;
     std::map<std::string, std::shared_ptr<ScriptMessageHandler>, std::less<>> handlers_;
+    std::map<std::string, std::shared_ptr<ScriptMessageHandlerWithReply>, std::less<>>
+        replyHandlers_;
     std::vector<std::unique_ptr<Channel>> channels_;
     std::weak_ptr<WebViewNavigationDelegate> navigationDelegate_;
     std::weak_ptr<WebViewUIDelegate> uiDelegate_;
