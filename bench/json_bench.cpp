@@ -27,17 +27,17 @@ const std::string& commandBatch() {
             switch (i % 5) {
                 case 0:
                     text += fmt::format(
-                        R"(["File{0}","File","readAsText",["cdvfile://localhost/persistent/saves/slot{0}.json","UTF-8",0,{1}]])",
+                        R"(["File{0}","File","readAsText",["mltfile://localhost/persistent/saves/slot{0}.json","UTF-8",0,{1}]])",
                         i, 4096 + i);
                     break;
                 case 1:
                     text += fmt::format(
-                        R"(["File{0}","File","getFile",["cdvfile://localhost/persistent/","levels/{0}.dat",{{"create":true,"exclusive":false}}]])",
+                        R"(["File{0}","File","getFile",["mltfile://localhost/persistent/","levels/{0}.dat",{{"create":true,"exclusive":false}}]])",
                         i);
                     break;
                 case 2:
                     text += fmt::format(
-                        R"(["File{0}","File","write",["cdvfile://localhost/temporary/chunk{0}",{{"MLTType":"ArrayBuffer","data":"AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8="}},{0},true]])",
+                        R"(["File{0}","File","write",["mltfile://localhost/temporary/chunk{0}",{{"MLTType":"ArrayBuffer","data":"AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8="}},{0},true]])",
                         i);
                     break;
                 case 3:

@@ -1,5 +1,6 @@
 // The `marlet` command: one sub-command per entry of the table below.
 #include <fmt/core.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <exception>
@@ -64,6 +65,11 @@ const Command* findCommand(std::string_view name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Blocks of 128 KiB and more (long bridge messages, file contents) come from the system and
+    // go back to it when freed. Left to itself, glibc raises that threshold to the size of the
+    // first such block freed, serves the later ones from its heaps, and the process stays at its
+    // peak size: a page sending large messages for minutes grew by a quarter to a third.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     if (args.empty()) {
         printUsage(stderr);

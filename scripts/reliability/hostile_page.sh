@@ -7,8 +7,8 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer (./build-asan, configured here with
 # -DMARLET_SANITIZE=ON; $MARLET_ASAN_BUILD_DIR to use another) and samples its memory.
 # Exits 0 when the program did not crash, no sanitizer spoke, the normal call was answered
-# and the memory at the end is within 10 % of that after the first minute (half the run
-# when shorter).
+# and the memory in the last minute is within 10 % of that in the second (medians; halves of a
+# run shorter than two minutes).
 #
 # usage: hostile_page.sh [MINUTES]
 set -euo pipefail
@@ -45,21 +45,28 @@ seconds=$(awk -v m="$minutes" 'BEGIN { printf "%d", m * 60 }')
   --dialog-answer OK --until 'HOSTILE DONE' --timeout $((seconds + 300)) \
   >"$work/run.log" 2>&1 &
 run_pid=$!
-reference_at=$((seconds < 120 ? seconds / 2 : 60))
+# Memory is sampled every 2 s. Huge messages make it a saw-tooth (hundreds of megabytes live
+# for a moment), so single samples say little: the figures are the medians of the window after
+# the first minute (the first half of a shorter run) and of the run's last window as long.
+window=$((seconds < 120 ? seconds / 2 : 60))
 start=$(date +%s)
-reference=0
-last=0
+samples=$work/rss
+: >"$samples"
 while kill -0 "$run_pid" 2>/dev/null; do
-  now=$(awk '/VmRSS/ { print $2 }' "/proc/$run_pid/status" 2>/dev/null)
-  now=${now:-0}
-  [ "$now" -gt 0 ] && last=$now
-  if [ "$reference" -eq 0 ] && [ $(($(date +%s) - start)) -ge "$reference_at" ]; then
-    reference=$last
-  fi
+  now=$(awk '/VmRSS/ { print $2 }' "/proc/$run_pid/status" 2>/dev/null || true)
+  [ -n "$now" ] && echo "$(($(date +%s) - start)) $now" >>"$samples"
   # The figure at the end: sampled until the page says it is done.
   grep -aq 'HOSTILE DONE' "$work/run.log" && break
   sleep 2
 done
+end=$(tail -n 1 "$samples" | cut -d' ' -f1)
+# Median, lowest and highest RSS in KiB of the samples taken from FIRST to LAST seconds.
+rss_window() {
+  awk -v first="$1" -v last="$2" '$1 >= first && $1 < last { print $2 }' "$samples" | sort -n |
+    awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)], v[1], v[NR]; else print 0, 0, 0 }'
+}
+read -r reference reference_low reference_high < <(rss_window "$window" $((2 * window)))
+read -r last last_low last_high < <(rss_window $((${end:-0} - window)) $((${end:-0} + 1)))
 status=0
 wait "$run_pid" || status=$?
 run_pid=
@@ -72,7 +79,7 @@ fi
 done_line=$(grep -ao 'HOSTILE DONE.*' "$work/run.log" || true)
 echo "hostile_page: ${minutes} min; program exit status $status; sanitizer reports: $sanitizer"
 echo "hostile_page: ${done_line:-the normal call was never answered}"
-echo "hostile_page: RSS ${reference} KiB after ${reference_at}s, ${last} KiB at the end"
+echo "hostile_page: RSS median ${reference} KiB (${reference_low}-${reference_high}) from ${window}s to $((2 * window))s, ${last} KiB (${last_low}-${last_high}) in the last ${window}s"
 if [ -z "$done_line" ] && [ "$status" -ne 0 ]; then
   tail -30 "$work/run.log" | cut -c1-300
 fi

@@ -279,9 +279,12 @@ function postTurnCommands() {
     var answer = handler.postMessage(batch);
     // The answering channel returns the results of the run the batch started.
     if (answer && typeof answer.then === 'function') {
-        answer.then(nativeResults, function() {});
+        answer.then(nativeResults, ignoreRefusal);
     }
 }
+
+// A post nobody answered (the native side went away): there are no results to deliver.
+function ignoreRefusal() {}
 
 // Results that came back as the answer to a batch, each as the native side would have called
 // nativeCallback with it; "" when they come by evaluation instead.

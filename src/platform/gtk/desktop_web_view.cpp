@@ -199,7 +199,7 @@ void DesktopWebView::addScriptMessageHandlerWithReply(
                        WebKitScriptMessageReply* reply, Channel* target) -> gboolean {
             auto pending =
                 std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
-            target->webView->receiveWithReply(
+            target->webView->receive(
                 *target, scriptMessageBodyFromJsc(value),
                 [pending](std::optional<Value> answer, std::optional<std::string> error) {
                     pending->settle(answer, error);
@@ -209,39 +209,27 @@ void DesktopWebView::addScriptMessageHandlerWithReply(
         channel.get());
 }
 
-void DesktopWebView::receiveWithReply(const Channel& channel, ScriptMessageBody body,
-                                      ScriptMessageHandlerWithReply::ReplyHandler reply) {
-    auto found = replyHandlers_.find(channel.name);
-    if (found == replyHandlers_.end()) {
-        return;
-    }
-    // As for messages without an answer: handled in the signal's turn, never unwound through
-    // WebKit's frames.
-    const std::shared_ptr<ScriptMessageHandlerWithReply> receiver = found->second;
-    try {
-        receiver->userContentControllerDidReceiveScriptMessage(
-            ScriptMessage{channel.name, std::move(body.body), std::move(body.error)},
-            std::move(reply));
-    } catch (...) {
-        mainLoop_.post([failure = std::current_exception()] { std::rethrow_exception(failure); });
-    }
-}
-
-void DesktopWebView::receive(const Channel& channel, ScriptMessageBody body) {
-    auto found = handlers_.find(channel.name);
-    if (found == handlers_.end()) {
-        return;
-    }
+void DesktopWebView::receive(const Channel& channel, ScriptMessageBody body,
+                             ScriptMessageHandlerWithReply::ReplyHandler reply) {
     // The signal already comes in a main-loop turn of its own, after the page's call returned:
     // handling the message here spares a second turn per command. The handler may drop this
     // web view, so nothing of it is used afterwards.
-    const std::shared_ptr<ScriptMessageHandler> receiver = found->second;
+    MainLoop& mainLoop = mainLoop_;
+    ScriptMessage message{channel.name, std::move(body.body), std::move(body.error)};
     try {
-        receiver->userContentControllerDidReceiveScriptMessage(
-            ScriptMessage{channel.name, std::move(body.body), std::move(body.error)});
+        if (reply) {
+            auto found = replyHandlers_.find(channel.name);
+            if (found != replyHandlers_.end()) {
+                const std::shared_ptr<ScriptMessageHandlerWithReply> receiver = found->second;
+                receiver->userContentControllerDidReceiveScriptMessage(message, std::move(reply));
+            }
+        } else if (auto found = handlers_.find(channel.name); found != handlers_.end()) {
+            const std::shared_ptr<ScriptMessageHandler> receiver = found->second;
+            receiver->userContentControllerDidReceiveScriptMessage(message);
+        }
     } catch (...) {
         // Must not unwind through WebKit's C frames: the main loop ends on it, as for its tasks.
-        mainLoop_.post([failure = std::current_exception()] { std::rethrow_exception(failure); });
+        mainLoop.post([failure = std::current_exception()] { std::rethrow_exception(failure); });
     }
 }
 

@@ -91,11 +91,11 @@ class DesktopWebView final : public DesktopView, public WebView {
     void connectSignals();
     bool loadsTopLevelDocument(bool newWindow, WebKitNavigationAction* action,
                                std::string_view uri);
-    void receive(const Channel& channel, ScriptMessageBody body);
     void addScriptMessageHandlerWithReply(std::shared_ptr<ScriptMessageHandlerWithReply> handler,
                                           const std::string& name);
-    void receiveWithReply(const Channel& channel, ScriptMessageBody body,
-                          ScriptMessageHandlerWithReply::ReplyHandler reply);
+    // Hands a message to the channel's handler; with a reply, to its answering handler.
+    void receive(const Channel& channel, ScriptMessageBody body,
+                 ScriptMessageHandlerWithReply::ReplyHandler reply = {});
 
     MainLoop& mainLoop_;
     WebKitWebView* webView_;
