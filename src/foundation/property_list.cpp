@@ -109,6 +109,8 @@ bool binaryStringHoldsNul(std::string_view data) {
     return false;
 }
 
+constexpr char kNotUtf8[] = "a property list string is not valid UTF-8";
+
 Result<Value> toValue(plist_t node, std::size_t depth) {
     if (depth > kMaxPropertyListDepth) {
         return Error{"property list nested too deeply"};
@@ -140,7 +142,13 @@ Result<Value> toValue(plist_t node, std::size_t depth) {
         case PLIST_KEY: {
             std::uint64_t length = 0;
             const char* text = plist_get_string_ptr(node, &length);
-            return Value(std::string(text == nullptr ? "" : text, text == nullptr ? 0 : length));
+            std::string string(text == nullptr ? "" : text, text == nullptr ? 0 : length);
+            // XML text is read as it stands: bytes that are no UTF-8 would reach the rest of
+            // the program as text, which cannot write them back.
+            if (!isValidUtf8(string)) {
+                return Error{kNotUtf8};
+            }
+            return Value(std::move(string));
         }
         case PLIST_DATA: {
             std::uint64_t length = 0;
@@ -184,7 +192,11 @@ Result<Value> toValue(plist_t node, std::size_t depth) {
                 if (!value) {
                     return value;
                 }
-                dictionary.set(key ? key.get() : "", std::move(value).value());
+                std::string name = key ? key.get() : "";
+                if (!isValidUtf8(name)) {
+                    return Error{kNotUtf8};
+                }
+                dictionary.set(std::move(name), std::move(value).value());
             }
             return Value(std::move(dictionary));
         }

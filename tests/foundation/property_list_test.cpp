@@ -108,6 +108,22 @@ TEST(PropertyList, MalformedInputIsAnError) {
     EXPECT_FALSE(readPropertyListFile(dir / "missing.plist"));
 }
 
+// The writer refuses such strings; read, they would be text that cannot be stored again (user
+// defaults keyed by an Info.plist value would never keep it).
+TEST(PropertyList, XmlStringsThatAreNoUtf8AreAnError) {
+    for (const char* bad : {"<string>1.\xf8\x08</string>", "<key>\xc3</key><string>1</string>"}) {
+        const std::string xml = std::string("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>") +
+                                (std::string_view(bad).starts_with("<key>") ? "" : "<key>v</key>") +
+                                bad + "</dict></plist>";
+        const auto value = readPropertyList(xml);
+        ASSERT_FALSE(value) << bad;
+        EXPECT_EQ(value.error().message, "a property list string is not valid UTF-8") << bad;
+    }
+    EXPECT_TRUE(readPropertyList(
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>v</key><string>caf\xc3\xa9"
+        "</string></dict></plist>"));
+}
+
 TEST(PropertyList, BinaryStringsWithNulAreAnErrorNotAnAbort) {
     // Dictionaries keyed "a\0b" (ASCII) and "é\0" (UTF-16), and the value "v\0w": libplist
     // aborts on such a key, and would cut the value short.
