@@ -109,6 +109,7 @@ bool binaryStringHoldsNul(std::string_view data) {
     return false;
 }
 
+constexpr char kHoldsNul[] = "a property list string holds a NUL character";
 constexpr char kNotUtf8[] = "a property list string is not valid UTF-8";
 
 Result<Value> toValue(plist_t node, std::size_t depth) {
@@ -143,8 +144,11 @@ Result<Value> toValue(plist_t node, std::size_t depth) {
             std::uint64_t length = 0;
             const char* text = plist_get_string_ptr(node, &length);
             std::string string(text == nullptr ? "" : text, text == nullptr ? 0 : length);
-            // XML text is read as it stands: bytes that are no UTF-8 would reach the rest of
-            // the program as text, which cannot write them back.
+            // XML text is read as it stands: a NUL or bytes that are no UTF-8 would reach the
+            // rest of the program as text, which cannot write them back.
+            if (string.find('\0') != std::string::npos) {
+                return Error{kHoldsNul};
+            }
             if (!isValidUtf8(string)) {
                 return Error{kNotUtf8};
             }
@@ -282,7 +286,7 @@ Result<Value> readPropertyList(std::string_view data) {
         return Error{"property list too large"};
     }
     if (binaryStringHoldsNul(data)) {
-        return Error{"a property list string holds a NUL character"};
+        return Error{kHoldsNul};
     }
     plist_t root = nullptr;
     plist_from_memory(data.data(), static_cast<std::uint32_t>(data.size()), &root);

@@ -110,7 +110,7 @@ TEST(PropertyList, MalformedInputIsAnError) {
 
 // The writer refuses such strings; read, they would be text that cannot be stored again (user
 // defaults keyed by an Info.plist value would never keep it).
-TEST(PropertyList, XmlStringsThatAreNoUtf8AreAnError) {
+TEST(PropertyList, XmlStringsThatAreNoTextAreAnError) {
     for (const char* bad : {"<string>1.\xf8\x08</string>", "<key>\xc3</key><string>1</string>"}) {
         const std::string xml = std::string("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>") +
                                 (std::string_view(bad).starts_with("<key>") ? "" : "<key>v</key>") +
@@ -119,6 +119,10 @@ TEST(PropertyList, XmlStringsThatAreNoUtf8AreAnError) {
         ASSERT_FALSE(value) << bad;
         EXPECT_EQ(value.error().message, "a property list string is not valid UTF-8") << bad;
     }
+    const std::string withNul("<plist><dict><key>v</key><string>1\0.2</string></dict></plist>", 61);
+    ASSERT_FALSE(readPropertyList(withNul));
+    EXPECT_EQ(readPropertyList(withNul).error().message,
+              "a property list string holds a NUL character");
     EXPECT_TRUE(readPropertyList(
         "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>v</key><string>caf\xc3\xa9"
         "</string></dict></plist>"));
