@@ -29,8 +29,7 @@ MLTCommandDelegateImpl::MLTCommandDelegateImpl(const std::weak_ptr<MLTBridgeHost
       commandQueue_(viewController.lock()->commandQueue()) {
     // The delegate's owner drops it before the queue; the destructor takes the handler back.
     if (auto queue = commandQueue_.lock()) {
-        queue->setRunEndHandler(
-            [this](MLTCommandQueue::RunReply& reply) { sendRunStatements(&reply); });
+        queue->setRunEndHandler([this] { sendRunStatements(); });
     }
 }
 
@@ -71,18 +70,10 @@ void MLTCommandDelegateImpl::sendPluginResult(const MLTPluginResult& result,
         return;
     }
     const std::optional<std::string> argumentsAsJSON = result.argumentsAsJSON();
-    send({CallbackResult{*callbackId, static_cast<int>(result.status()),
-                         argumentsAsJSON.value_or("null"), result.keepCallback()},
-          {}});
-}
-
-std::string MLTCommandDelegateImpl::Statement::text() && {
-    if (!callback) {
-        return std::move(js);
-    }
-    return fmt::format("marlet.require('marlet/exec').nativeCallback('{}',{},{},{}, {})",
-                       callback->callbackId, callback->status, callback->message,
-                       callback->keepCallback ? 1 : 0, 0);
+    send({fmt::format("marlet.require('marlet/exec').nativeCallback('{}',{},{},{}, {})",
+                      *callbackId, static_cast<int>(result.status()),
+                      argumentsAsJSON.value_or("null"), result.keepCallback() ? 1 : 0, 0),
+          true});
 }
 
 void MLTCommandDelegateImpl::evalJs(const std::string& js) {
@@ -150,7 +141,7 @@ bool MLTCommandDelegateImpl::isValidCallbackId(const std::optional<std::string>&
 }
 
 void MLTCommandDelegateImpl::evalJsHelper(std::string js) {
-    send({std::nullopt, std::move(js)});
+    send({std::move(js), false});
 }
 
 void MLTCommandDelegateImpl::send(Statement statement) {
@@ -176,26 +167,7 @@ void MLTCommandDelegateImpl::send(Statement statement) {
     });
 }
 
-void MLTCommandDelegateImpl::sendRunStatements(MLTCommandQueue::RunReply* reply) {
-    if (reply != nullptr && *reply) {
-        const bool resultsOnly =
-            !runStatements_.empty() &&
-            std::all_of(runStatements_.begin(), runStatements_.end(),
-                        [](const Statement& statement) { return statement.isCallback(); });
-        std::string results;
-        if (resultsOnly) {
-            // Callback ids hold only characters that need no escaping in JSON.
-            results = "[";
-            for (const Statement& statement : std::exchange(runStatements_, {})) {
-                const CallbackResult& result = *statement.callback;
-                fmt::format_to(std::back_inserter(results), "{}[\"{}\",{},{},{}]",
-                               results.size() > 1 ? "," : "", result.callbackId, result.status,
-                               result.message, result.keepCallback ? 1 : 0);
-            }
-            results += ']';
-        }
-        std::exchange(*reply, {})(std::move(results));
-    }
+void MLTCommandDelegateImpl::sendRunStatements() {
     if (!runStatements_.empty()) {
         evaluate(std::exchange(runStatements_, {}));
     }
@@ -220,7 +192,7 @@ void MLTCommandDelegateImpl::evalJsHelper2(const std::string& js) {
     // Statements of the current run were sent before this one.
     sendRunStatements();
     std::vector<Statement> statement;
-    statement.push_back({std::nullopt, js});
+    statement.push_back({js, false});
     evaluate(std::move(statement));
 }
 
@@ -241,9 +213,8 @@ void MLTCommandDelegateImpl::evaluate(std::vector<Statement> statements) {
     };
     std::vector<std::string> group;
     for (Statement& statement : statements) {
-        const bool answerCounts = !statement.isCallback();
-        group.push_back(std::move(statement).text());
-        if (answerCounts) {
+        group.push_back(std::move(statement.js));
+        if (!statement.isCallback) {
             engine->evaluateJavaScriptStatements(group, answered);
             group.clear();
         }

@@ -157,29 +157,22 @@ std::optional<Value> MLTCommandQueue::takeNextMessage() {
     return std::nullopt;
 }
 
-void MLTCommandQueue::executePending(RunReply reply) {
+void MLTCommandQueue::executePending() {
     if (startExecutionTime_) {
-        if (reply) {
-            reply("");
-        }
         return;
     }
     startExecutionTime_ = clock_();
     // Cleared however the run ends, also when a command throws.
     struct RunEnd {
         std::optional<Clock::time_point>& start;
-        const std::function<void(RunReply&)>& handler;
-        RunReply reply;
+        const std::function<void()>& handler;
         ~RunEnd() {
             start.reset();
             if (handler) {
-                handler(reply);
-            }
-            if (reply) {
-                reply("");
+                handler();
             }
         }
-    } runEnd{startExecutionTime_, runEndHandler_, std::move(reply)};
+    } runEnd{startExecutionTime_, runEndHandler_};
 
     while (auto message = takeNextMessage()) {
         executeMessage(std::move(*message));

@@ -34,7 +34,6 @@ constexpr char kOldestSystem[] = "9.0";
 constexpr char kFirstSystemWithMediaTypes[] = "10.0";
 constexpr char kMarletMessage[] = "marlet";
 constexpr char kStopScrollMessage[] = "stopScroll";
-constexpr char kMarletBatchMessage[] = "marletBatch";
 
 std::string displayName(const Bundle& bundle) {
     const Value* name = bundle.objectForInfoDictionaryKey("CFBundleDisplayName");
@@ -136,8 +135,7 @@ void MLTWKWebViewEngine::pluginInitialize() {
                                                            displayName(platform().mainBundle));
 
     auto forwarder = std::make_shared<MLTWKWeakScriptMessageHandler>(
-        std::weak_ptr<ScriptMessageHandler>(self()),
-        std::weak_ptr<ScriptMessageHandlerWithReply>(self()));
+        std::weak_ptr<ScriptMessageHandler>(self()));
     std::vector<UserScript> scripts;
     Log::line("MLTWKWebViewEngine: trying to inject XHR polyfill");
     if (auto script = wkPluginScript()) {
@@ -158,7 +156,6 @@ void MLTWKWebViewEngine::pluginInitialize() {
     configuration.userScripts = std::move(scripts);
     configuration.scriptMessageHandlers = {{kMarletMessage, forwarder},
                                            {kStopScrollMessage, forwarder}};
-    configuration.scriptMessageHandlersWithReply = {{kMarletBatchMessage, forwarder}};
     webView_ = platform().webViews.makeWebView(frame_, std::move(configuration));
     webView_->setUIDelegate(uiDelegate_);
 

@@ -33,7 +33,6 @@ class WebServer;
 class MLTWKWebViewEngine final : public MLTPlugin,
                                  public MLTWebViewEngineProtocol,
                                  public ScriptMessageHandler,
-                                 public ScriptMessageHandlerWithReply,
                                  public WebViewNavigationDelegate,
                                  public LocalServerHost {
   public:
@@ -74,9 +73,6 @@ class MLTWKWebViewEngine final : public MLTPlugin,
     // Script messages.
     void userContentControllerDidReceiveScriptMessage(const ScriptMessage& message) override;
     void handleMarletMessage(const ScriptMessage& message);
-    // The bridge script's batches, answered with the results of the run they start.
-    void userContentControllerDidReceiveScriptMessage(const ScriptMessage& message,
-                                                      ReplyHandler replyHandler) override;
     void handleStopScroll();
     static void recursiveStopScroll(const std::shared_ptr<View>& view);
 

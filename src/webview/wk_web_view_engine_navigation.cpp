@@ -64,25 +64,6 @@ void MLTWKWebViewEngine::handleMarletMessage(const ScriptMessage& message) {
     queue->executeMessage(message.body, message.bodyError);
 }
 
-void MLTWKWebViewEngine::userContentControllerDidReceiveScriptMessage(
-    const ScriptMessage& message, ReplyHandler replyHandler) {
-    auto controller = viewController();
-    auto queue = controller ? controller->commandQueue() : nullptr;
-    const std::string* batch = message.body.string();
-    if (!queue || !batch || !batch->starts_with('[')) {
-        // Only the bridge script posts here; anything else is a message of the other channel.
-        replyHandler(Value(""), std::nullopt);
-        handleMarletMessage(message);
-        return;
-    }
-    // The results of the run go back as the answer: one message each way per round trip, and
-    // no script for the page to compile.
-    queue->enqueueCommandBatch(*batch);
-    queue->executePending([reply = std::move(replyHandler)](std::string results) {
-        reply(Value(std::move(results)), std::nullopt);
-    });
-}
-
 void MLTWKWebViewEngine::handleStopScroll() {
     Log::line("MLTWKWebViewEngine: handleStopScroll");
     if (!webView_) {

@@ -276,36 +276,11 @@ function postTurnCommands() {
     var handler = turnHandler;
     turnCommands = [];
     turnHandler = null;
-    var answer = handler.postMessage(batch);
-    // The answering channel returns the results of the run the batch started.
-    if (answer && typeof answer.then === 'function') {
-        answer.then(nativeResults, ignoreRefusal);
-    }
-}
-
-// A post nobody answered (the native side went away): there are no results to deliver.
-function ignoreRefusal() {}
-
-// Results that came back as the answer to a batch, each as the native side would have called
-// nativeCallback with it; "" when they come by evaluation instead.
-function nativeResults(text) {
-    if (typeof text !== 'string' || text === '') {
-        return;
-    }
-    var results = JSON.parse(text);
-    for (var i = 0; i < results.length; i++) {
-        var result = results[i];
-        try {
-            nativeCallback(result[0], result[1], result[2], result[3]);
-        } catch (e) {
-            console.error('marlet: result ' + result[0] + ' could not be delivered: ' + e);
-        }
-    }
+    handler.postMessage(batch);
 }
 
 function sendCommand(command) {
-    // A native side that answers batches takes them on "marletBatch".
-    var handler = messageHandler('marletBatch') || messageHandler('marlet');
+    var handler = messageHandler('marlet');
     if (handler) {
         turnCommands.push(JSON.stringify(command));
         if (turnCommands.length === 1) {

@@ -5,7 +5,6 @@
 
 #include "foundation/value.h"
 
-typedef struct _JSCContext JSCContext;
 typedef struct _JSCValue JSCValue;
 
 namespace marlet {
@@ -24,9 +23,5 @@ struct ScriptMessageBody {
     std::optional<std::string> error;
 };
 ScriptMessageBody scriptMessageBodyFromJsc(JSCValue* value);
-
-// A Value as a JavaScript value of the context (owned by the caller): none becomes undefined,
-// strings stay strings, the rest goes through its JSON text.
-JSCValue* jscFromValue(JSCContext* context, const std::optional<Value>& value);
 
 }  // namespace marlet
