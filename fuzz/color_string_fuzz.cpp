@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_support.h"
 #include "bridge/invoked_url_command.h"
-#include "foundation/log.h"
 #include "platform/named_colors.h"
 #include "platform/sim/sim_platform.h"
 #include "plugins/statusbar/status_bar.h"
@@ -17,9 +17,7 @@ namespace {
 
 using namespace marlet;
 
-void check(bool condition) {
-    if (!condition) __builtin_trap();
-}
+using marlet::fuzz::check;
 
 void checkColor(const Color& color) {
     for (double component : {color.red, color.green, color.blue}) {
@@ -29,11 +27,6 @@ void checkColor(const Color& color) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    Log::setSink([](std::string_view) {});
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static SimPlatform sim;

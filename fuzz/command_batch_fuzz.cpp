@@ -4,19 +4,17 @@
 #include <cstdint>
 #include <string_view>
 
+#include "fuzz_support.h"
 #include "bridge/invoked_url_command.h"
 #include "bridge/json_helpers.h"
 #include "bridge/plugin_result.h"
 #include "foundation/json.h"
-#include "foundation/log.h"
 
 namespace {
 
 using namespace marlet;
 
-void check(bool condition) {
-    if (!condition) __builtin_trap();
-}
+using marlet::fuzz::check;
 
 // A value read from JSON has a JSON form, and that form reads back as the same value.
 void checkRoundTrip(const Value& value) {
@@ -28,11 +26,6 @@ void checkRoundTrip(const Value& value) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    Log::setSink([](std::string_view) {});
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -4,17 +4,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "foundation/log.h"
 #include "foundation/preferences.h"
 #include "foundation/text_rules.h"
 #include "foundation/xml_reader.h"
 #include "shell/config_parser.h"
 #include "shell/configuration_error.h"
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    marlet::Log::setSink([](std::string_view) {});
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

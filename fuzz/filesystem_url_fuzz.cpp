@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/log.h"
+#include "fuzz_support.h"
 #include "foundation/url.h"
 #include "plugins/file/filesystem_url.h"
 #include "plugins/file/local_filesystem.h"
@@ -28,9 +28,7 @@ using namespace marlet;
 
 constexpr std::string_view kSecret = "secret";
 
-void check(bool condition) {
-    if (!condition) __builtin_trap();
-}
+using marlet::fuzz::check;
 
 // base/data/{persistent,bundle} are reached; base/outside holds the secret, and links lead
 // there from inside.
@@ -137,11 +135,6 @@ void checkFullPath(MLTLocalFilesystem& fs, const std::string& fullPath) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    Log::setSink([](std::string_view) {});
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

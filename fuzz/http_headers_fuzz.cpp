@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz_support.h"
 #include "server/conditional_request.h"
 #include "server/file_validators.h"
 #include "server/host_check.h"
@@ -16,9 +17,7 @@
 
 namespace {
 
-void check(bool condition) {
-    if (!condition) __builtin_trap();
-}
+using marlet::fuzz::check;
 
 const marlet::FileValidators& validators() {
     static const marlet::FileValidators file = [] {

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "foundation/log.h"
 #include "foundation/property_list.h"
 
 namespace {
@@ -27,11 +26,6 @@ bool holdsNaN(const marlet::Value& value) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    marlet::Log::setSink([](std::string_view) {});
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto value =

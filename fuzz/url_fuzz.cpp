@@ -8,15 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_support.h"
 #include "foundation/url.h"
 
 namespace {
 
 using marlet::Url;
 
-void check(bool condition) {
-    if (!condition) __builtin_trap();
-}
+using marlet::fuzz::check;
 
 void checkReparses(const Url& url) {
     const auto again = Url::parse(url.absoluteString());

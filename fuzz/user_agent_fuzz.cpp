@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_support.h"
 #include "foundation/json.h"
-#include "foundation/log.h"
 #include "foundation/property_list.h"
 #include "foundation/utf8.h"
 #include "platform/sim/sim_platform.h"
@@ -20,10 +20,7 @@ namespace {
 
 using namespace marlet;
 
-void check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
+using marlet::fuzz::check;
 
 // Text the system gives: UTF-8 without NUL.
 bool systemText(std::string_view text) {
@@ -31,11 +28,6 @@ bool systemText(std::string_view text) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    Log::setSink([](std::string_view) {});
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static SimPlatform sim;

@@ -12,7 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/log.h"
 #include "foundation/url.h"
 #include "policy/pattern_index.h"
 #include "policy/whitelist.h"
@@ -39,11 +38,6 @@ bool compiles(const std::string& expression) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    marlet::Log::setSink([](std::string_view) {});
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace marlet;
