@@ -266,27 +266,79 @@ function signalQueuedCommands() {
 // JSON texts of the commands issued in this turn for the message handler, posted together as
 // one batch text when the turn's microtasks run: one message per turn instead of one per command.
 var turnCommands = [];
-var turnHandler = null;
+var turnPostDue = false;
+
+// The answering channel's bookkeeping. The native side holds back its evaluations while an
+// answer it sent may still be on its way (an answer reaches the page a task after it arrives,
+// so an evaluation sent after it could run first); each post says how many answers this
+// document has handled, and the token tells this document's posts from another one's.
+var documentToken = Date.now().toString(36) + Math.random().toString(36).slice(2);
+var answersHandled = 0;
+var answersReported = 0;
+
+function schedulePost() {
+    if (!turnPostDue) {
+        turnPostDue = true;
+        Promise.resolve().then(postTurnCommands);
+    }
+}
 
 function postTurnCommands() {
-    if (turnCommands.length === 0) {
-        return;  // a native fetch took them already
-    }
+    turnPostDue = false;
     var batch = '[' + turnCommands.join(',') + ']';
-    var handler = turnHandler;
+    var answering = messageHandler('marletBatch');
+    if (answering) {
+        if (turnCommands.length === 0 && answersReported === answersHandled) {
+            return;  // a native fetch took them already
+        }
+        turnCommands = [];
+        answersReported = answersHandled;
+        var post = documentToken + ' ' + answersHandled + ' ' + batch;
+        var answer = answering.postMessage(post);
+        // A page may stand between the bridge and the channel.
+        if (answer && typeof answer.then === 'function') {
+            answer.then(nativeResults, ignoreRefusal);
+        }
+        return;
+    }
+    if (turnCommands.length === 0) {
+        return;
+    }
     turnCommands = [];
-    turnHandler = null;
-    handler.postMessage(batch);
+    messageHandler('marlet').postMessage(batch);
+}
+
+// A post nobody answered (the native side went away): there are no results to deliver.
+function ignoreRefusal() {}
+
+// Results that came back as the answer to a batch, each as the native side would have called
+// nativeCallback with it; "" when they come by evaluation instead.
+function nativeResults(text) {
+    if (typeof text !== 'string' || text === '') {
+        return;
+    }
+    try {
+        var results = JSON.parse(text);
+        for (var i = 0; i < results.length; i++) {
+            var result = results[i];
+            try {
+                nativeCallback(result[0], result[1], result[2], result[3]);
+            } catch (e) {
+                console.error('marlet: result ' + result[0] + ' could not be delivered: ' + e);
+            }
+        }
+    } finally {
+        // Told with the commands the callbacks issued, or on its own.
+        answersHandled++;
+        schedulePost();
+    }
 }
 
 function sendCommand(command) {
-    var handler = messageHandler('marlet');
-    if (handler) {
+    // A native side that answers batches takes them on "marletBatch".
+    if (messageHandler('marletBatch') || messageHandler('marlet')) {
         turnCommands.push(JSON.stringify(command));
-        if (turnCommands.length === 1) {
-            turnHandler = handler;
-            Promise.resolve().then(postTurnCommands);
-        }
+        schedulePost();
         return;
     }
     queuedCommands.push(JSON.stringify(command));

@@ -29,7 +29,8 @@ MLTCommandDelegateImpl::MLTCommandDelegateImpl(const std::weak_ptr<MLTBridgeHost
       commandQueue_(viewController.lock()->commandQueue()) {
     // The delegate's owner drops it before the queue; the destructor takes the handler back.
     if (auto queue = commandQueue_.lock()) {
-        queue->setRunEndHandler([this] { sendRunStatements(); });
+        queue->setRunEndHandler(
+            [this](MLTCommandQueue::RunReply& reply) { sendRunStatements(&reply); });
     }
 }
 
@@ -70,10 +71,18 @@ void MLTCommandDelegateImpl::sendPluginResult(const MLTPluginResult& result,
         return;
     }
     const std::optional<std::string> argumentsAsJSON = result.argumentsAsJSON();
-    send({fmt::format("marlet.require('marlet/exec').nativeCallback('{}',{},{},{}, {})",
-                      *callbackId, static_cast<int>(result.status()),
-                      argumentsAsJSON.value_or("null"), result.keepCallback() ? 1 : 0, 0),
-          true});
+    send({CallbackResult{*callbackId, static_cast<int>(result.status()),
+                         argumentsAsJSON.value_or("null"), result.keepCallback()},
+          {}});
+}
+
+std::string MLTCommandDelegateImpl::Statement::text() && {
+    if (!callback) {
+        return std::move(js);
+    }
+    return fmt::format("marlet.require('marlet/exec').nativeCallback('{}',{},{},{}, {})",
+                       callback->callbackId, callback->status, callback->message,
+                       callback->keepCallback ? 1 : 0, 0);
 }
 
 void MLTCommandDelegateImpl::evalJs(const std::string& js) {
@@ -141,7 +150,7 @@ bool MLTCommandDelegateImpl::isValidCallbackId(const std::optional<std::string>&
 }
 
 void MLTCommandDelegateImpl::evalJsHelper(std::string js) {
-    send({std::move(js), false});
+    send({std::nullopt, std::move(js)});
 }
 
 void MLTCommandDelegateImpl::send(Statement statement) {
@@ -167,10 +176,35 @@ void MLTCommandDelegateImpl::send(Statement statement) {
     });
 }
 
-void MLTCommandDelegateImpl::sendRunStatements() {
+void MLTCommandDelegateImpl::sendRunStatements(MLTCommandQueue::RunReply* reply) {
+    if (reply != nullptr && *reply) {
+        const bool resultsOnly =
+            !runStatements_.empty() &&
+            std::all_of(runStatements_.begin(), runStatements_.end(),
+                        [](const Statement& statement) { return statement.isCallback(); });
+        MLTCommandQueue::RunReply answer = std::exchange(*reply, {});
+        if (!resultsOnly) {
+            answer("");
+        } else if (answer(resultsText(runStatements_))) {
+            runStatements_.clear();
+        }
+    }
     if (!runStatements_.empty()) {
         evaluate(std::exchange(runStatements_, {}));
     }
+}
+
+std::string MLTCommandDelegateImpl::resultsText(const std::vector<Statement>& statements) {
+    // Callback ids hold only characters that need no escaping in JSON.
+    std::string results = "[";
+    for (const Statement& statement : statements) {
+        const CallbackResult& result = *statement.callback;
+        fmt::format_to(std::back_inserter(results), "{}[\"{}\",{},{},{}]",
+                       results.size() > 1 ? "," : "", result.callbackId, result.status,
+                       result.message, result.keepCallback ? 1 : 0);
+    }
+    results += ']';
+    return results;
 }
 
 void MLTCommandDelegateImpl::sendDeferredStatements() {
@@ -192,7 +226,7 @@ void MLTCommandDelegateImpl::evalJsHelper2(const std::string& js) {
     // Statements of the current run were sent before this one.
     sendRunStatements();
     std::vector<Statement> statement;
-    statement.push_back({js, false});
+    statement.push_back({std::nullopt, js});
     evaluate(std::move(statement));
 }
 
@@ -213,8 +247,9 @@ void MLTCommandDelegateImpl::evaluate(std::vector<Statement> statements) {
     };
     std::vector<std::string> group;
     for (Statement& statement : statements) {
-        group.push_back(std::move(statement.js));
-        if (!statement.isCallback) {
+        const bool answerCounts = !statement.isCallback();
+        group.push_back(std::move(statement).text());
+        if (answerCounts) {
             engine->evaluateJavaScriptStatements(group, answered);
             group.clear();
         }

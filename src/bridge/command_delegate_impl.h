@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bridge/command_delegate.h"
+#include "bridge/command_queue.h"
 #include "platform/platform.h"
 
 namespace marlet {
@@ -51,16 +52,31 @@ class MLTCommandDelegateImpl : public MLTCommandDelegate,
     void evalJsHelper2(const std::string& js);
 
   private:
+    // A plugin result for the page's callback.
+    struct CallbackResult {
+        std::string callbackId;
+        int status;
+        std::string message;  // JSON
+        bool keepCallback;
+    };
+    // A callback's result, or any other statement. A callback statement's answer carries
+    // nothing: it may share an evaluation with the statements after it.
     struct Statement {
+        std::optional<CallbackResult> callback;
         std::string js;
-        // A callback statement's answer carries nothing: it may share an evaluation with the
-        // statements after it.
-        bool isCallback;
+
+        bool isCallback() const { return callback.has_value(); }
+        // The JavaScript that hands it to the page.
+        std::string text() &&;
     };
 
     void send(Statement statement);
-    // Hands the statements of the queue's run to the page.
-    void sendRunStatements();
+    // Hands the statements of the queue's run to the page: through the run's reply when it has
+    // one and they are all callback results, else by evaluation.
+    void sendRunStatements(MLTCommandQueue::RunReply* reply = nullptr);
+    // The callback results as the JSON text of a list of [callbackId, status, message,
+    // keepCallback].
+    static std::string resultsText(const std::vector<Statement>& statements);
     // Hands the deferred statements to the page. Main thread.
     void sendDeferredStatements();
     // Evaluates the statements in order, in one evaluation for each statement whose answer

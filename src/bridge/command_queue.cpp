@@ -157,22 +157,29 @@ std::optional<Value> MLTCommandQueue::takeNextMessage() {
     return std::nullopt;
 }
 
-void MLTCommandQueue::executePending() {
+void MLTCommandQueue::executePending(RunReply reply) {
     if (startExecutionTime_) {
+        if (reply) {
+            reply("");
+        }
         return;
     }
     startExecutionTime_ = clock_();
     // Cleared however the run ends, also when a command throws.
     struct RunEnd {
         std::optional<Clock::time_point>& start;
-        const std::function<void()>& handler;
+        const std::function<void(RunReply&)>& handler;
+        RunReply reply;
         ~RunEnd() {
             start.reset();
             if (handler) {
-                handler();
+                handler(reply);
+            }
+            if (reply) {
+                reply("");
             }
         }
-    } runEnd{startExecutionTime_, runEndHandler_};
+    } runEnd{startExecutionTime_, runEndHandler_, std::move(reply)};
 
     while (auto message = takeNextMessage()) {
         executeMessage(std::move(*message));

@@ -47,9 +47,17 @@ class MLTCommandQueue : public std::enable_shared_from_this<MLTCommandQueue> {
     void enqueueCommandBatch(std::string batchJSON);
     // Asks the page for its queued commands and runs them.
     void fetchCommandsFromJs();
+    // Where the results of a run go when the page's message that started it waits for an
+    // answer. Called once with the JSON text of a list of [callbackId, status, message,
+    // keepCallback] results, it answers with them and returns true, or returns false when they
+    // may not go that way (something sent before them still waits) and answers with "" instead;
+    // called with "", it answers with "" (the results reach the page by evaluation).
+    using RunReply = std::function<bool(std::string results)>;
+
     // Runs queued commands until none is left or the time slice is used up; a run already in
-    // progress (a plugin action calling this) makes it return at once.
-    void executePending();
+    // progress (a plugin action calling this) makes it return at once. The reply is answered
+    // once, when the run ends (at once when there is no run).
+    void executePending(RunReply reply = {});
     // Dispatches one command to its plugin's action; true if the action was found and called.
     // A command that reaches no action, or whose plugin or action throws, is logged and its
     // callback answered with an error result (ClassNotFound, InstantiationError,
@@ -60,9 +68,12 @@ class MLTCommandQueue : public std::enable_shared_from_this<MLTCommandQueue> {
     // be), is logged in words, and the callback it names answered with a JSON error.
     bool executeMessage(Value message, const std::optional<std::string>& unreadable = {});
 
-    // Called when a run ends, however it ends (the command delegate sends the statements the
-    // run's commands produced). Empty: nothing is called.
-    void setRunEndHandler(std::function<void()> handler) { runEndHandler_ = std::move(handler); }
+    // Called when a run ends, however it ends, with the run's reply (the command delegate sends
+    // the statements the run's commands produced, through the reply when it takes them). A
+    // reply left unanswered is answered with "". Empty: nothing is called.
+    void setRunEndHandler(std::function<void(RunReply&)> handler) {
+        runEndHandler_ = std::move(handler);
+    }
 
     // The clock the time slice and the thread warning read; tests set a fake one.
     void setClock(std::function<Clock::time_point()> clock) { clock_ = std::move(clock); }
@@ -81,7 +92,7 @@ class MLTCommandQueue : public std::enable_shared_from_this<MLTCommandQueue> {
     std::deque<std::shared_ptr<BatchHolder>> queue_;
     std::optional<Clock::time_point> startExecutionTime_;
     std::function<Clock::time_point()> clock_ = &Clock::now;
-    std::function<void()> runEndHandler_;
+    std::function<void(RunReply&)> runEndHandler_;
 };
 
 }  // namespace marlet

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,6 +53,22 @@ class ScriptMessageHandler {
     virtual void userContentControllerDidReceiveScriptMessage(const ScriptMessage& message) = 0;
 };
 
+// The role of whatever answers a message channel's messages: on such a channel the page's
+// postMessage returns a promise, settled by the reply handler.
+class ScriptMessageHandlerWithReply {
+  public:
+    // Call it once, on the main thread, now or later: with a value the promise is resolved
+    // with (none: undefined), or with an error message it is rejected with.
+    using ReplyHandler =
+        std::function<void(std::optional<Value> reply, std::optional<std::string> errorMessage)>;
+
+    virtual ~ScriptMessageHandlerWithReply() = default;
+
+    // Main thread, in a turn of its own (never inside the page's call).
+    virtual void userContentControllerDidReceiveScriptMessage(const ScriptMessage& message,
+                                                              ReplyHandler replyHandler) = 0;
+};
+
 // What a web view is made with. Scripts and message channels here are in place before the
 // first load.
 struct WebViewConfiguration {
@@ -65,6 +82,9 @@ struct WebViewConfiguration {
     // The web view keeps the handlers until it goes; each is reached under its name.
     std::vector<std::pair<std::string, std::shared_ptr<ScriptMessageHandler>>>
         scriptMessageHandlers;
+    // Channels whose messages are answered; their names differ from those above.
+    std::vector<std::pair<std::string, std::shared_ptr<ScriptMessageHandlerWithReply>>>
+        scriptMessageHandlersWithReply;
 };
 
 }  // namespace marlet

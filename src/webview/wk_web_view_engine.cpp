@@ -34,6 +34,7 @@ constexpr char kOldestSystem[] = "9.0";
 constexpr char kFirstSystemWithMediaTypes[] = "10.0";
 constexpr char kMarletMessage[] = "marlet";
 constexpr char kStopScrollMessage[] = "stopScroll";
+constexpr char kMarletBatchMessage[] = "marletBatch";
 
 std::string displayName(const Bundle& bundle) {
     const Value* name = bundle.objectForInfoDictionaryKey("CFBundleDisplayName");
@@ -53,7 +54,11 @@ std::shared_ptr<MLTWKWebViewEngine> MLTWKWebViewEngine::initWithFrame(const Plat
 }
 
 MLTWKWebViewEngine::MLTWKWebViewEngine(const Platform& platform, const Rect& frame)
-    : MLTPlugin(platform, {}), frame_(frame) {
+    : MLTPlugin(platform, {}),
+      frame_(frame),
+      answerOrder_([this](const std::string& script, EvaluationCompletion completion) {
+          webView_->evaluateJavaScript(script, std::move(completion));
+      }) {
     startWebServer();
 }
 
@@ -135,7 +140,8 @@ void MLTWKWebViewEngine::pluginInitialize() {
                                                            displayName(platform().mainBundle));
 
     auto forwarder = std::make_shared<MLTWKWeakScriptMessageHandler>(
-        std::weak_ptr<ScriptMessageHandler>(self()));
+        std::weak_ptr<ScriptMessageHandler>(self()),
+        std::weak_ptr<ScriptMessageHandlerWithReply>(self()));
     std::vector<UserScript> scripts;
     Log::line("MLTWKWebViewEngine: trying to inject XHR polyfill");
     if (auto script = wkPluginScript()) {
@@ -156,6 +162,7 @@ void MLTWKWebViewEngine::pluginInitialize() {
     configuration.userScripts = std::move(scripts);
     configuration.scriptMessageHandlers = {{kMarletMessage, forwarder},
                                            {kStopScrollMessage, forwarder}};
+    configuration.scriptMessageHandlersWithReply = {{kMarletBatchMessage, forwarder}};
     webView_ = platform().webViews.makeWebView(frame_, std::move(configuration));
     webView_->setUIDelegate(uiDelegate_);
 
@@ -291,7 +298,7 @@ std::optional<NavigationId> MLTWKWebViewEngine::loadHTMLString(const std::string
 void MLTWKWebViewEngine::evaluateJavaScript(const std::string& javaScriptString,
                                             EvaluationCompletion completionHandler) {
     if (webView_) {
-        webView_->evaluateJavaScript(javaScriptString, std::move(completionHandler));
+        answerOrder_.evaluate(javaScriptString, std::move(completionHandler));
         return;
     }
     // No page to run it in yet: say so rather than drop it.

@@ -13,6 +13,7 @@
 #include "platform/web_view.h"
 #include "platform/web_view_configuration.h"
 #include "platform/web_view_delegates.h"
+#include "webview/answer_order.h"
 #include "webview/local_server_host.h"
 #include "webview/web_view_engine_protocol.h"
 
@@ -33,6 +34,7 @@ class WebServer;
 class MLTWKWebViewEngine final : public MLTPlugin,
                                  public MLTWebViewEngineProtocol,
                                  public ScriptMessageHandler,
+                                 public ScriptMessageHandlerWithReply,
                                  public WebViewNavigationDelegate,
                                  public LocalServerHost {
   public:
@@ -73,6 +75,9 @@ class MLTWKWebViewEngine final : public MLTPlugin,
     // Script messages.
     void userContentControllerDidReceiveScriptMessage(const ScriptMessage& message) override;
     void handleMarletMessage(const ScriptMessage& message);
+    // The bridge script's batches, answered with the results of the run they start.
+    void userContentControllerDidReceiveScriptMessage(const ScriptMessage& message,
+                                                      ReplyHandler replyHandler) override;
     void handleStopScroll();
     static void recursiveStopScroll(const std::shared_ptr<View>& view);
 
@@ -112,7 +117,8 @@ class MLTWKWebViewEngine final : public MLTPlugin,
     // program's server on localhost (the development server the page comes from excepted).
     bool isForeignLocalhost(const Url& url) const;
     void releaseUserAgentLock();
-    void loadErrorPage(const WebError& error);
+    // Logs why the load failed and shows the error page, if the application has one.
+    void reportFailedLoad(WebView& webView, const WebError& error);
 
     Rect frame_;
     std::unique_ptr<LocalServerPortChoice> portChoice_;
@@ -120,6 +126,8 @@ class MLTWKWebViewEngine final : public MLTPlugin,
     bool portReported_ = false;
     std::shared_ptr<WebView> webView_;
     std::shared_ptr<MLTWKWebViewUIDelegate> uiDelegate_;
+    // Every evaluation goes through it once the web view exists.
+    AnswerOrder answerOrder_;
     std::vector<NotificationCenter::Token> observers_;
 };
 

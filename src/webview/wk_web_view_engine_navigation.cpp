@@ -1,6 +1,9 @@
 // The engine's traffic with the page and the web view once the web view exists: script
 // messages and navigation.
 #include <array>
+#include <charconv>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "bridge/command_queue.h"
@@ -21,6 +24,33 @@ namespace {
 // Handed to the system once a navigation to them is allowed (exact, case-sensitive).
 constexpr std::array<std::string_view, 6> kExternalSchemes = {"tel", "mailto", "facetime",
                                                               "sms", "maps",   "itms-services"};
+
+// What the bridge script posts on the answering channel: "DOCUMENT HANDLED BATCH", its
+// document's token, how many answers that document has handled, and the JSON text of a list of
+// commands.
+struct BatchPost {
+    std::string_view document;
+    std::uint64_t answersHandled = 0;
+    std::string_view batch;
+};
+
+std::optional<BatchPost> parseBatchPost(std::string_view body) {
+    const std::size_t documentEnd = body.find(' ');
+    const std::size_t countEnd =
+        documentEnd == std::string_view::npos ? documentEnd : body.find(' ', documentEnd + 1);
+    if (documentEnd == 0 || countEnd == std::string_view::npos) {
+        return std::nullopt;
+    }
+    BatchPost post{body.substr(0, documentEnd), 0, body.substr(countEnd + 1)};
+    const char* countStart = body.data() + documentEnd + 1;
+    const char* countStop = body.data() + countEnd;
+    const auto [end, error] = std::from_chars(countStart, countStop, post.answersHandled);
+    if (error != std::errc() || end != countStop || countStart == countStop ||
+        !post.batch.starts_with('[')) {
+        return std::nullopt;
+    }
+    return post;
+}
 
 struct MessageRoute {
     std::string_view name;
@@ -62,6 +92,36 @@ void MLTWKWebViewEngine::handleMarletMessage(const ScriptMessage& message) {
     }
     // A body that is no command is logged, and its callback answered, by the queue.
     queue->executeMessage(message.body, message.bodyError);
+}
+
+void MLTWKWebViewEngine::userContentControllerDidReceiveScriptMessage(
+    const ScriptMessage& message, ReplyHandler replyHandler) {
+    auto controller = viewController();
+    auto queue = controller ? controller->commandQueue() : nullptr;
+    const std::string* body = message.body.string();
+    const std::optional<BatchPost> post = body ? parseBatchPost(*body) : std::nullopt;
+    if (!queue || !post) {
+        // Only the bridge script posts here; anything else is a message of the other channel.
+        replyHandler(Value(""), std::nullopt);
+        handleMarletMessage(message);
+        return;
+    }
+    answerOrder_.pageReported(post->document, post->answersHandled);
+    if (post->batch == "[]") {
+        replyHandler(Value(""), std::nullopt);  // the page only told what it handled
+        return;
+    }
+    // The results of the run go back as the answer: one message each way per round trip, and
+    // no script for the page to compile.
+    queue->enqueueCommandBatch(std::string(post->batch));
+    queue->executePending([this, reply = std::move(replyHandler)](std::string results) {
+        if (!results.empty() && !answerOrder_.takeAnswer()) {
+            reply(Value(""), std::nullopt);
+            return false;
+        }
+        reply(Value(std::move(results)), std::nullopt);
+        return true;
+    });
 }
 
 void MLTWKWebViewEngine::handleStopScroll() {
@@ -152,20 +212,28 @@ void MLTWKWebViewEngine::webViewDecidePolicyForNavigationAction(
 }
 
 void MLTWKWebViewEngine::webViewDidStartProvisionalNavigation(WebView& webView) {
+    answerOrder_.navigationStarted();
     platform().notificationCenter.post(MLTPluginResetNotification, &webView.view());
 }
 
 void MLTWKWebViewEngine::webViewDidFinishNavigation(WebView& webView) {
+    answerOrder_.navigationEnded();
     releaseUserAgentLock();
     platform().notificationCenter.post(MLTPageDidLoadNotification, &webView.view());
 }
 
 void MLTWKWebViewEngine::webViewDidFailProvisionalNavigation(WebView& webView,
                                                              const WebError& error) {
-    webViewDidFailNavigation(webView, error);
+    answerOrder_.navigationAbandoned();
+    reportFailedLoad(webView, error);
 }
 
 void MLTWKWebViewEngine::webViewDidFailNavigation(WebView& webView, const WebError& error) {
+    answerOrder_.navigationEnded();
+    reportFailedLoad(webView, error);
+}
+
+void MLTWKWebViewEngine::reportFailedLoad(WebView& webView, const WebError& error) {
     releaseUserAgentLock();
     const std::string message = failedLoadMessage(error);
     Log::line("{}", message);
@@ -182,6 +250,7 @@ void MLTWKWebViewEngine::webViewDidFailNavigation(WebView& webView, const WebErr
 }
 
 void MLTWKWebViewEngine::webViewWebContentProcessDidTerminate(WebView& webView) {
+    answerOrder_.pageGone();
     webView.reload();
 }
 

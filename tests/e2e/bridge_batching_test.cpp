@@ -1,5 +1,6 @@
 // The bridge's batching in the real web view: the commands of one page turn travel together and
-// the results of one main-loop turn come back in one evaluation, with nothing reordered or lost.
+// the results come back as the batch's answer or in one evaluation per main-loop turn, with
+// nothing reordered or lost.
 #include <gtest/gtest.h>
 
 #include "marlet_run_fixture.h"
@@ -12,6 +13,8 @@ class BatchingRunTest : public EngineRunTest {};
 TEST_P(BatchingRunTest, OrderHoldsAcrossCallbacksLongBatchesOwnBridgesAndAReload) {
     const ProcessResult result = run(app("batching"), {"--until", "^E2E reloaded page answered"});
     EXPECT_EQ(result.exitCode, 0);
+    // The modern engine answers each batch with its results; the fallback one fetches commands.
+    EXPECT_TRUE(result.printed(engine().fallback ? "E2E channel gap" : "E2E channel answering"));
     // Issued from a callback: after the command issued before it in the page's turn.
     EXPECT_TRUE(result.printed("E2E callbacks abc"));
     // More than one 8 ms slice of commands, posted in one message.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bridge/action_table.h"
+#include "bridge/command_delegate.h"
 #include "bridge/invoked_url_command.h"
 #include "bridge/plugin.h"
 #include "bridge/plugin_result.h"
@@ -17,13 +18,19 @@ class EchoProbe : public MLTPlugin {
         sendPluginResult(MLTPluginResult(CommandStatus::Ok, command.argumentAtIndex(0)),
                          command.callbackId());
     }
+    // Runs a statement of its own in the page, then echoes.
+    void say(const MLTInvokedUrlCommand& command) {
+        commandDelegate()->evalJs("said()");
+        echo(command);
+    }
     void onReset() override { ++resets; }
 
     int resets = 0;
 
   protected:
     const MLTActionTable& actionTable() const override {
-        static const auto table = MLTActionTable::of<EchoProbe>({{"echo", &EchoProbe::echo}});
+        static const auto table = MLTActionTable::of<EchoProbe>(
+            {{"echo", &EchoProbe::echo}, {"say", &EchoProbe::say}});
         return table;
     }
 };

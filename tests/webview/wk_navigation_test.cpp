@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,6 +120,95 @@ TEST(WKScriptMessages, ABatchTextRunsItsCommandsInOrderBesideSingleArrays) {
     EXPECT_THAT(callbacks, ElementsAre("nativeCallback('Echo1',1,\"a\",0, 0)",
                                        "nativeCallback('Echo2',1,\"b\",0, 0)",
                                        "nativeCallback('Echo3',1,\"c\",0, 0)"));
+}
+
+// The bridge script posts its batches on the answering channel: the results of the run a batch
+// starts come back as the answer when they are all callback results; otherwise the answer is
+// empty and everything reaches the page by evaluation, in order, as on the plain channel.
+TEST(WKScriptMessages, TheAnsweringChannelAnswersWithTheResultsOfTheRun) {
+    WKApp app(feature("EchoProbe", false));
+    app.start();
+    const struct {
+        const char* name;
+        Value body;
+        const char* reply;
+        std::vector<std::string> evaluated;  // the callbacks and statements, in order
+    } cases[] = {
+        {"callbacks only",
+         Value(R"(doc 0 [["Echo1","EchoProbe","echo",["a"]],)"
+               R"(["Echo2","EchoProbe","echo",[{"k":[1]}]],["Echo3","Nobody","echo",[]]])"),
+         R"([["Echo1",1,"a",0],["Echo2",1,{"k":[1]},0],)"
+         R"(["Echo3",2,"Class not found: no plugin for service 'Nobody' (action 'echo'); )"
+         R"(check the plugin mapping in config.xml",0]])",
+         {}},
+        {"a statement of a plugin's own",
+         Value(R"(doc 1 [["Echo4","EchoProbe","echo",["b"]],["Echo5","EchoProbe","say",["c"]]])"),
+         "",
+         {"nativeCallback('Echo4',1,\"b\",0, 0)", "said()", "nativeCallback('Echo5',1,\"c\",0, 0)"}},
+        {"a single command array",
+         Value(List{Value("Echo6"), Value("EchoProbe"), Value("echo"), Value(List{Value("d")})}),
+         "", {"nativeCallback('Echo6',1,\"d\",0, 0)"}},
+        {"a batch without the page's count",
+         Value(R"([["Echo7","EchoProbe","echo",["e"]]])"), "",
+         {"nativeCallback('Echo7',1,\"e\",0, 0)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = app.webView().evaluatedScripts().size();
+        std::vector<std::string> replies;
+        EXPECT_TRUE(app.webView().postMessageWithReply(
+            "marletBatch", c.body,
+            [&replies](std::optional<Value> reply, std::optional<std::string> error) {
+                EXPECT_FALSE(error);
+                const std::string* text = reply ? reply->string() : nullptr;
+                replies.push_back(text != nullptr ? *text : "(no text)");
+            }));
+        app.sim.mainLoop().runPending();
+        EXPECT_THAT(replies, ElementsAre(c.reply));
+        std::vector<std::string> evaluated;
+        for (auto script = app.webView().evaluatedScripts().begin() +
+                           static_cast<std::ptrdiff_t>(before);
+             script != app.webView().evaluatedScripts().end(); ++script) {
+            for (std::size_t at = 0;; ++at) {
+                at = std::min(script->find("nativeCallback(", at), script->find("said()", at));
+                if (at == std::string::npos) {
+                    break;
+                }
+                evaluated.push_back(script->substr(at, script->find(')', at) + 1 - at));
+            }
+        }
+        EXPECT_EQ(evaluated, c.evaluated);
+    }
+}
+
+// An evaluation sent after an answer with results waits until the page says it handled the
+// answer: the page receives an answer a task later than an evaluation arriving after it.
+TEST(WKScriptMessages, AnEvaluationWaitsUntilThePageHandledTheAnswersBeforeIt) {
+    WKApp app(feature("EchoProbe", false));
+    app.start();
+    std::vector<std::string> replies;
+    const auto post = [&](const char* body) {
+        EXPECT_TRUE(app.webView().postMessageWithReply(
+            "marletBatch", Value(body),
+            [&replies](std::optional<Value> reply, std::optional<std::string>) {
+                replies.push_back(reply && reply->string() ? *reply->string() : "(no text)");
+            }));
+        app.sim.mainLoop().runPending();
+    };
+    post(R"(doc 0 [["Echo1","EchoProbe","echo",["a"]]])");
+    const std::size_t before = app.webView().evaluatedScripts().size();
+    app.engine().evaluateJavaScript("routeChanged()", nullptr);
+    app.sim.mainLoop().runPending();
+    EXPECT_EQ(app.webView().evaluatedScripts().size(), before);
+    // A result while the statement waits goes by evaluation, behind it.
+    post(R"(doc 0 [["Echo2","EchoProbe","echo",["b"]]])");
+    EXPECT_EQ(app.webView().evaluatedScripts().size(), before);
+    post("doc 1 []");
+    EXPECT_THAT(replies, ElementsAre(R"([["Echo1",1,"a",0]])", "", ""));
+    ASSERT_EQ(app.webView().evaluatedScripts().size(), before + 2);
+    EXPECT_EQ(app.webView().evaluatedScripts()[before], "routeChanged()");
+    EXPECT_THAT(app.webView().evaluatedScripts()[before + 1],
+                HasSubstr("nativeCallback('Echo2',1,\"b\",0, 0)"));
 }
 
 // A body that makes no command runs nothing; it is logged in words, and answered with a JSON

@@ -52,6 +52,46 @@ struct PendingEvaluation {
     WebView::JavaScriptCompletion completion;
 };
 
+// The page's promise of one message's answer. Settled once; a reply dropped unanswered
+// rejects it, so the page never waits for nothing.
+class PendingReply {
+  public:
+    PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+        : reply_(webkit_script_message_reply_ref(reply)),
+          context_(JSC_CONTEXT(g_object_ref(context))) {}
+    PendingReply(const PendingReply&) = delete;
+    PendingReply& operator=(const PendingReply&) = delete;
+    ~PendingReply() {
+        if (reply_ != nullptr) {
+            webkit_script_message_reply_return_error_message(reply_, "no answer");
+            release();
+        }
+    }
+
+    void settle(const std::optional<Value>& value, const std::optional<std::string>& error) {
+        if (reply_ == nullptr) {
+            return;
+        }
+        if (error) {
+            webkit_script_message_reply_return_error_message(reply_, error->c_str());
+        } else {
+            JSCValue* answer = jscFromValue(context_, value);
+            webkit_script_message_reply_return_value(reply_, answer);
+            g_object_unref(answer);
+        }
+        release();
+    }
+
+  private:
+    void release() {
+        webkit_script_message_reply_unref(std::exchange(reply_, nullptr));
+        g_object_unref(context_);
+    }
+
+    WebKitScriptMessageReply* reply_;
+    JSCContext* context_;
+};
+
 void evaluated(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<PendingEvaluation> pending(static_cast<PendingEvaluation*>(data));
     GError* error = nullptr;
@@ -100,6 +140,9 @@ DesktopWebView::DesktopWebView(MainLoop& mainLoop, WebKitWebContext* context, co
     for (auto& [name, handler] : configuration.scriptMessageHandlers) {
         addScriptMessageHandler(std::move(handler), name);
     }
+    for (auto& [name, handler] : configuration.scriptMessageHandlersWithReply) {
+        addScriptMessageHandlerWithReply(std::move(handler), name);
+    }
     connectSignals();
 
     scrollView_ = std::make_shared<DesktopScrollView>(frame.bounds(), GTK_WIDGET(webView_));
@@ -122,7 +165,8 @@ std::shared_ptr<View> DesktopWebView::scrollView() const {
 
 void DesktopWebView::addScriptMessageHandler(std::shared_ptr<ScriptMessageHandler> handler,
                                              const std::string& name) {
-    if (!handler || !handlers_.try_emplace(name, std::move(handler)).second) {
+    if (!handler || replyHandlers_.contains(name) ||
+        !handlers_.try_emplace(name, std::move(handler)).second) {
         return;
     }
     webkit_user_content_manager_register_script_message_handler(contentManager_, name.c_str());
@@ -139,21 +183,53 @@ void DesktopWebView::addScriptMessageHandler(std::shared_ptr<ScriptMessageHandle
         channel.get());
 }
 
-void DesktopWebView::receive(const Channel& channel, ScriptMessageBody body) {
-    auto found = handlers_.find(channel.name);
-    if (found == handlers_.end()) {
+void DesktopWebView::addScriptMessageHandlerWithReply(
+    std::shared_ptr<ScriptMessageHandlerWithReply> handler, const std::string& name) {
+    if (!handler || handlers_.contains(name) ||
+        !replyHandlers_.try_emplace(name, std::move(handler)).second) {
         return;
     }
+    webkit_user_content_manager_register_script_message_handler_with_reply(contentManager_,
+                                                                            name.c_str(), nullptr);
+    auto& channel = channels_.emplace_back(std::make_unique<Channel>(Channel{this, name}));
+    const std::string signal = "script-message-with-reply-received::" + name;
+    channel->handler = g_signal_connect(
+        contentManager_, signal.c_str(),
+        G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value,
+                       WebKitScriptMessageReply* reply, Channel* target) -> gboolean {
+            auto pending =
+                std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+            target->webView->receive(
+                *target, scriptMessageBodyFromJsc(value),
+                [pending](std::optional<Value> answer, std::optional<std::string> error) {
+                    pending->settle(answer, error);
+                });
+            return TRUE;
+        }),
+        channel.get());
+}
+
+void DesktopWebView::receive(const Channel& channel, ScriptMessageBody body,
+                             ScriptMessageHandlerWithReply::ReplyHandler reply) {
     // The signal already comes in a main-loop turn of its own, after the page's call returned:
     // handling the message here spares a second turn per command. The handler may drop this
     // web view, so nothing of it is used afterwards.
-    const std::shared_ptr<ScriptMessageHandler> receiver = found->second;
+    MainLoop& mainLoop = mainLoop_;
+    ScriptMessage message{channel.name, std::move(body.body), std::move(body.error)};
     try {
-        receiver->userContentControllerDidReceiveScriptMessage(
-            ScriptMessage{channel.name, std::move(body.body), std::move(body.error)});
+        if (reply) {
+            auto found = replyHandlers_.find(channel.name);
+            if (found != replyHandlers_.end()) {
+                const std::shared_ptr<ScriptMessageHandlerWithReply> receiver = found->second;
+                receiver->userContentControllerDidReceiveScriptMessage(message, std::move(reply));
+            }
+        } else if (auto found = handlers_.find(channel.name); found != handlers_.end()) {
+            const std::shared_ptr<ScriptMessageHandler> receiver = found->second;
+            receiver->userContentControllerDidReceiveScriptMessage(message);
+        }
     } catch (...) {
         // Must not unwind through WebKit's C frames: the main loop ends on it, as for its tasks.
-        mainLoop_.post([failure = std::current_exception()] { std::rethrow_exception(failure); });
+        mainLoop.post([failure = std::current_exception()] { std::rethrow_exception(failure); });
     }
 }
 

@@ -91,13 +91,19 @@ class DesktopWebView final : public DesktopView, public WebView {
     void connectSignals();
     bool loadsTopLevelDocument(bool newWindow, WebKitNavigationAction* action,
                                std::string_view uri);
-    void receive(const Channel& channel, ScriptMessageBody body);
+    void addScriptMessageHandlerWithReply(std::shared_ptr<ScriptMessageHandlerWithReply> handler,
+                                          const std::string& name);
+    // Hands a message to the channel's handler; with a reply, to its answering handler.
+    void receive(const Channel& channel, ScriptMessageBody body,
+                 ScriptMessageHandlerWithReply::ReplyHandler reply = {});
 
     MainLoop& mainLoop_;
     WebKitWebView* webView_;
     WebKitUserContentManager* contentManager_;
     std::shared_ptr<DesktopScrollView> scrollView_;
     std::map<std::string, std::shared_ptr<ScriptMessageHandler>, std::less<>> handlers_;
+    std::map<std::string, std::shared_ptr<ScriptMessageHandlerWithReply>, std::less<>>
+        replyHandlers_;
     std::vector<std::unique_ptr<Channel>> channels_;
     std::weak_ptr<WebViewNavigationDelegate> navigationDelegate_;
     std::weak_ptr<WebViewUIDelegate> uiDelegate_;

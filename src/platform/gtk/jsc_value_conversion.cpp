@@ -100,4 +100,19 @@ ScriptMessageBody scriptMessageBodyFromJsc(JSCValue* value) {
     return result;
 }
 
+JSCValue* jscFromValue(JSCContext* context, const std::optional<Value>& value) {
+    if (!value) {
+        return jsc_value_new_undefined(context);
+    }
+    if (const std::string* text = value->string()) {
+        // Copied into the JavaScript string; the length keeps NUL characters.
+        GBytes* bytes = g_bytes_new_static(text->data(), text->size());
+        JSCValue* string = jsc_value_new_string_from_bytes(context, bytes);
+        g_bytes_unref(bytes);
+        return string;
+    }
+    Result<std::string> json = writeJson(*value);
+    return json ? jsc_value_new_from_json(context, json->c_str()) : jsc_value_new_undefined(context);
+}
+
 }  // namespace marlet

@@ -5,6 +5,7 @@
 
 #include "foundation/value.h"
 
+typedef struct _JSCContext JSCContext;
 typedef struct _JSCValue JSCValue;
 
 namespace marlet {
@@ -23,5 +24,9 @@ struct ScriptMessageBody {
     std::optional<std::string> error;
 };
 ScriptMessageBody scriptMessageBodyFromJsc(JSCValue* value);
+
+// A Value as a JavaScript value of the context (owned by the caller): none becomes undefined,
+// strings stay strings, the rest goes through its JSON text.
+JSCValue* jscFromValue(JSCContext* context, const std::optional<Value>& value);
 
 }  // namespace marlet

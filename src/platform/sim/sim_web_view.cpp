@@ -13,6 +13,9 @@ SimWebView::SimWebView(MainLoop& mainLoop, const Rect& frame, WebViewConfigurati
     for (const auto& [name, handler] : configuration_.scriptMessageHandlers) {
         handlers_.try_emplace(name, handler);
     }
+    for (const auto& [name, handler] : configuration_.scriptMessageHandlersWithReply) {
+        replyHandlers_.try_emplace(name, handler);
+    }
     addSubview(scrollView_);
 }
 
@@ -54,6 +57,17 @@ bool SimWebView::postMessage(const std::string& name, Value body,
     }
     handler->userContentControllerDidReceiveScriptMessage(
         {name, std::move(body), std::move(bodyError)});
+    return true;
+}
+
+bool SimWebView::postMessageWithReply(const std::string& name, Value body,
+                                      ScriptMessageHandlerWithReply::ReplyHandler reply) {
+    auto found = replyHandlers_.find(name);
+    if (found == replyHandlers_.end()) {
+        return false;
+    }
+    found->second->userContentControllerDidReceiveScriptMessage({name, std::move(body)},
+                                                                std::move(reply));
     return true;
 }
 

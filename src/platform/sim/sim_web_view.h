@@ -74,6 +74,9 @@ class SimWebView final : public SimView, public WebView {
     // web view could not convert whole.
     bool postMessage(const std::string& name, Value body,
                      std::optional<std::string> bodyError = std::nullopt);
+    // The same on a channel whose messages are answered: the answer reaches reply.
+    bool postMessageWithReply(const std::string& name, Value body,
+                              ScriptMessageHandlerWithReply::ReplyHandler reply);
     // The page's dialogs: false when there is no UI delegate.
     bool alert(const std::string& message, std::function<void()> completion);
     bool confirm(const std::string& message, std::function<void(bool)> completion);
@@ -115,6 +118,8 @@ class SimWebView final : public SimView, public WebView {
     MainLoop& mainLoop_;
     WebViewConfiguration configuration_;
     std::map<std::string, std::shared_ptr<ScriptMessageHandler>, std::less<>> handlers_;
+    std::map<std::string, std::shared_ptr<ScriptMessageHandlerWithReply>, std::less<>>
+        replyHandlers_;
     std::shared_ptr<SimScrollView> scrollView_;
     std::weak_ptr<WebViewNavigationDelegate> navigationDelegate_;
     std::weak_ptr<WebViewUIDelegate> uiDelegate_;
