@@ -1,5 +1,6 @@
 #include "bridge/command_delegate_impl.h"
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -80,7 +81,8 @@ std::string MLTCommandDelegateImpl::Statement::text() && {
     if (!callback) {
         return std::move(js);
     }
-    return fmt::format("marlet.require('marlet/exec').nativeCallback('{}',{},{},{}, {})",
+    // Compiled format strings: one statement per result makes this the run's hot path.
+    return fmt::format(FMT_COMPILE("marlet.require('marlet/exec').nativeCallback('{}',{},{},{}, {})"),
                        callback->callbackId, callback->status, callback->message,
                        callback->keepCallback ? 1 : 0, 0);
 }
@@ -199,7 +201,7 @@ std::string MLTCommandDelegateImpl::resultsText(const std::vector<Statement>& st
     std::string results = "[";
     for (const Statement& statement : statements) {
         const CallbackResult& result = *statement.callback;
-        fmt::format_to(std::back_inserter(results), "{}[\"{}\",{},{},{}]",
+        fmt::format_to(std::back_inserter(results), FMT_COMPILE("{}[\"{}\",{},{},{}]"),
                        results.size() > 1 ? "," : "", result.callbackId, result.status,
                        result.message, result.keepCallback ? 1 : 0);
     }
