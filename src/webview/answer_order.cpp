@@ -1,10 +1,15 @@
 #include "webview/answer_order.h"
 
+#include "foundation/log.h"
+
 namespace marlet {
 
 void AnswerOrder::evaluate(const std::string& script, WebView::JavaScriptCompletion completion) {
     if (answersSent_ > answersHandled_ || !waiting_.empty()) {
         waiting_.emplace_back(script, std::move(completion));
+        if (waiting_.size() == 1) {
+            startWaiting();
+        }
         return;
     }
     evaluate_(script, std::move(completion));
@@ -55,7 +60,24 @@ void AnswerOrder::pageGone() {
     sendWaiting();
 }
 
+void AnswerOrder::startWaiting() {
+    const std::uint64_t wait = ++*wait_;
+    mainLoop_.postAfter(kLongestWait, [this, current = std::weak_ptr<std::uint64_t>(wait_), wait] {
+        const auto alive = current.lock();
+        if (!alive || *alive != wait || waiting_.empty()) {
+            return;
+        }
+        Log::line(
+            "MLTWKWebViewEngine: the page did not say within {} ms that it handled the bridge's "
+            "answers; {} evaluation(s) sent without waiting further",
+            kLongestWait.count(), waiting_.size());
+        answersHandled_ = answersSent_;
+        sendWaiting();
+    });
+}
+
 void AnswerOrder::sendWaiting() {
+    ++*wait_;
     // The evaluations keep their order; none of them can make another one wait.
     for (auto& [script, completion] : std::exchange(waiting_, {})) {
         evaluate_(script, std::move(completion));

@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "foundation/main_loop.h"
 #include "platform/web_view.h"
 
 namespace marlet {
@@ -15,13 +17,18 @@ namespace marlet {
 // them. WebKitGTK hands a message's answer to the page in a task of its own, so an evaluation
 // that follows the answer can run first. So while the page has not said it handled every
 // answer sent to it, later evaluations wait here; the page says so with each post, as the
-// count of answers its document has handled. Main thread only.
+// count of answers its document has handled. A page that never says so (a script of its own
+// standing between the bridge and the channel, say) holds nothing back for longer than
+// kLongestWait: past it, what waits is sent, and the delay logged. Main thread only.
 class AnswerOrder {
   public:
     using Evaluate =
         std::function<void(const std::string& script, WebView::JavaScriptCompletion completion)>;
 
-    explicit AnswerOrder(Evaluate evaluate) : evaluate_(std::move(evaluate)) {}
+    static constexpr std::chrono::milliseconds kLongestWait{1000};
+
+    AnswerOrder(MainLoop& mainLoop, Evaluate evaluate)
+        : mainLoop_(mainLoop), evaluate_(std::move(evaluate)) {}
 
     // Evaluates the script now, or once the page has handled every answer sent before it.
     void evaluate(const std::string& script, WebView::JavaScriptCompletion completion);
@@ -43,13 +50,19 @@ class AnswerOrder {
 
   private:
     void sendWaiting();
+    // Sends what waits once kLongestWait has passed, unless it went before.
+    void startWaiting();
 
+    MainLoop& mainLoop_;
     Evaluate evaluate_;
     std::string document_;
     std::uint64_t answersSent_ = 0;
     std::uint64_t answersHandled_ = 0;
     bool navigating_ = false;
     std::deque<std::pair<std::string, WebView::JavaScriptCompletion>> waiting_;
+    // Which wait the pending time-out belongs to; the time-out holds it weakly, so it does
+    // nothing once this is gone.
+    std::shared_ptr<std::uint64_t> wait_ = std::make_shared<std::uint64_t>(0);
 };
 
 }  // namespace marlet

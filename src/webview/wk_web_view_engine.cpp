@@ -56,9 +56,10 @@ std::shared_ptr<MLTWKWebViewEngine> MLTWKWebViewEngine::initWithFrame(const Plat
 MLTWKWebViewEngine::MLTWKWebViewEngine(const Platform& platform, const Rect& frame)
     : MLTPlugin(platform, {}),
       frame_(frame),
-      answerOrder_([this](const std::string& script, EvaluationCompletion completion) {
-          webView_->evaluateJavaScript(script, std::move(completion));
-      }) {
+      answerOrder_(platform.mainLoop,
+                   [this](const std::string& script, EvaluationCompletion completion) {
+                       webView_->evaluateJavaScript(script, std::move(completion));
+                   }) {
     startWebServer();
 }
 

@@ -2,6 +2,9 @@
 // that could confirm them lives.
 #include "webview/answer_order.h"
 
+#include "foundation/manual_main_loop.h"
+#include "support/log_capture.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -13,13 +16,15 @@ namespace marlet {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 struct Recorder {
+    ManualMainLoop loop;
     std::vector<std::string> evaluated;
-    AnswerOrder order{[this](const std::string& script, WebView::JavaScriptCompletion) {
-        evaluated.push_back(script);
-    }};
+    AnswerOrder order{loop, [this](const std::string& script, WebView::JavaScriptCompletion) {
+                          evaluated.push_back(script);
+                      }};
 };
 
 TEST(AnswerOrder, EvaluationsWaitForTheAnswersSentBeforeThemInOrder) {
@@ -102,6 +107,29 @@ TEST(AnswerOrder, TheNewDocumentsOwnAnswersStillHoldAfterItsLoadEnds) {
     EXPECT_THAT(page.evaluated, IsEmpty());
     page.order.pageReported("new", 1);
     EXPECT_THAT(page.evaluated, ElementsAre("late"));
+}
+
+// A page that never tells its count (a script of its own between the bridge and the channel)
+// delays evaluations, but loses none.
+TEST(AnswerOrder, NothingWaitsLongerThanTheLongestWait) {
+    testing::LogCapture log;
+    Recorder page;
+    page.order.pageReported("doc", 0);
+    ASSERT_TRUE(page.order.takeAnswer());
+    page.order.evaluate("first", nullptr);
+    page.loop.advance(std::chrono::milliseconds(500));
+    page.order.pageReported("doc", 1);
+    EXPECT_THAT(page.evaluated, ElementsAre("first"));
+    // A new wait starts: the time-out of the first one does not end it.
+    ASSERT_TRUE(page.order.takeAnswer());
+    page.order.evaluate("second", nullptr);
+    page.order.evaluate("third", nullptr);
+    page.loop.advance(std::chrono::milliseconds(999));
+    EXPECT_THAT(page.evaluated, ElementsAre("first"));
+    page.loop.advance(std::chrono::milliseconds(1));
+    EXPECT_THAT(page.evaluated, ElementsAre("first", "second", "third"));
+    EXPECT_THAT(log.lines(),
+                ElementsAre(HasSubstr("2 evaluation(s) sent without waiting further")));
 }
 
 }  // namespace
