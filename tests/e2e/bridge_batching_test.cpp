@@ -19,6 +19,10 @@ TEST_P(BatchingRunTest, OrderHoldsAcrossCallbacksLongBatchesOwnBridgesAndAReload
     EXPECT_TRUE(result.printed("E2E callbacks abc"));
     // More than one 8 ms slice of commands, posted in one message.
     EXPECT_TRUE(result.printed("E2E long batch 5000 in order"));
+    // A page script that loses the answering channel's count delays results, loses none.
+    EXPECT_TRUE(result.printed(engine().fallback
+                                   ? "E2E lost count: no answering channel"
+                                   : "E2E lost count: 2000 in order, after the longest wait"));
     // A page's own bridge script posting single arrays (the fallback engine has no handler).
     EXPECT_EQ(result.printed("E2E own bridge"), !engine().fallback);
     // Commands still in flight when the page reloads: the new page is served as usual.
