@@ -45,8 +45,7 @@ std::optional<BatchPost> parseBatchPost(std::string_view body) {
     const char* countStart = body.data() + documentEnd + 1;
     const char* countStop = body.data() + countEnd;
     const auto [end, error] = std::from_chars(countStart, countStop, post.answersHandled);
-    if (error != std::errc() || end != countStop || countStart == countStop ||
-        !post.batch.starts_with('[')) {
+    if (error != std::errc() || end != countStop || !post.batch.starts_with('[')) {
         return std::nullopt;
     }
     return post;
@@ -131,7 +130,7 @@ void MLTWKWebViewEngine::handleStopScroll() {
     }
     std::shared_ptr<View> scrollView = webView_->scrollView();
     recursiveStopScroll(scrollView ? scrollView : engineWebView());
-    webView_->evaluateJavaScript("window.TazelStopScroll.fire()", nullptr);
+    evaluateJavaScript("window.TazelStopScroll.fire()", nullptr);
 }
 
 void MLTWKWebViewEngine::recursiveStopScroll(const std::shared_ptr<View>& view) {
