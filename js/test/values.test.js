@@ -8,6 +8,8 @@ const assert = require('node:assert/strict');
 const {makePage, evaluate, tick} = require('./fake_page');
 
 const FETCH = 'marlet.require(\'marlet/exec\').nativeFetchMessages()';
+// A high surrogate not followed by a low one, or a low one not preceded by a high one.
+const LONE_SURROGATE = /[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/;
 
 // Nested `levels` deep: [[[...[0]...]]].
 function nested(levels) {
@@ -123,10 +125,10 @@ test('each value arrives as JSON would write it, with well-formed text, on both 
 });
 
 test('engines without isWellFormed replace unpaired surrogates the same way', (t) => {
-    const {isWellFormed, toWellFormed} = String.prototype;
-    delete String.prototype.isWellFormed;
-    delete String.prototype.toWellFormed;
-    t.after(() => Object.assign(String.prototype, {isWellFormed, toWellFormed}));
+    const saved = Object.entries(Object.getOwnPropertyDescriptors(String.prototype))
+        .filter(([name]) => name === 'isWellFormed' || name === 'toWellFormed');
+    for (const [name] of saved) delete String.prototype[name];
+    t.after(() => Object.defineProperties(String.prototype, Object.fromEntries(saved)));
     const page = makePage();
     const texts = ARRIVES.filter(([, value]) => typeof value === 'string');
     for (const [, value] of texts) {
@@ -141,7 +143,7 @@ test('the queued batch text holds no unpaired surrogate, escaped or raw', () => 
     const page = makePage({native: false});
     page.window.marlet.exec(null, null, 'Chat\ud800', 'say\udc00', ['😀😀'.slice(0, 3)]);
     const batch = evaluate(page, FETCH);
-    assert.equal(batch.isWellFormed(), true);
+    assert.doesNotMatch(batch, LONE_SURROGATE);
     assert.doesNotMatch(batch, /\\ud[89a-f]/i);
     assert.deepEqual(JSON.parse(batch)[0].slice(1), ['Chat\ufffd', 'say\ufffd', ['😀\ufffd']]);
 });
