@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <random>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "foundation/file_descriptor.h"
 
@@ -32,6 +34,64 @@ void syncFolder(int folder) {
     if (self) {
         ::fsync(self.get());
     }
+}
+
+// The names of the extended attributes of the file open at fd; empty when it has none or the
+// file system keeps none.
+std::vector<std::string> attributeNames(int fd) {
+    std::vector<char> list;
+    for (;;) {
+        const ssize_t size = ::flistxattr(fd, nullptr, 0);
+        if (size <= 0) {
+            return {};
+        }
+        list.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::flistxattr(fd, list.data(), list.size());
+        if (got >= 0) {
+            list.resize(static_cast<std::size_t>(got));
+            break;
+        }
+        if (errno != ERANGE) {
+            return {};
+        }
+        // Grew in between: ask again.
+    }
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at < list.size();) {
+        const std::string name(list.data() + at);
+        at += name.size() + 1;
+        if (!name.empty()) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+// Gives the replacement the extended attributes of the file it replaces (the backup-exclusion
+// flag among them), so that a new content never changes what the file is marked with. The
+// user's own attributes must come across (0 or the errno value); those of other namespaces
+// (access lists, security labels) are copied where the process may set them.
+int copyAttributes(int from, int to) {
+    for (const std::string& name : attributeNames(from)) {
+        std::vector<char> value;
+        ssize_t size = ::fgetxattr(from, name.c_str(), nullptr, 0);
+        if (size >= 0) {
+            value.resize(static_cast<std::size_t>(size));
+            size = ::fgetxattr(from, name.c_str(), value.data(), value.size());
+        }
+        const bool own = name.starts_with("user.");
+        if (size < 0) {
+            if (own && errno != ENODATA) {
+                return errno;
+            }
+            continue;
+        }
+        if (::fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(size), 0) != 0 &&
+            own) {
+            return errno;
+        }
+    }
+    return 0;
 }
 
 }  // namespace
@@ -121,11 +181,21 @@ std::optional<int> replaceFileAt(int folder, std::string_view name, unsigned new
     if (!file) {
         return EEXIST;
     }
+    int error = 0;
     struct stat existing {};
-    if (::fstatat(folder, target.c_str(), &existing, 0) == 0) {
+    FileDescriptor old(
+        ::openat(folder, target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (old && ::fstat(old.get(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+        ::fchmod(file.get(), existing.st_mode & 07777);
+        error = copyAttributes(old.get(), file.get());
+    } else if (!old && ::fstatat(folder, target.c_str(), &existing, 0) == 0) {
+        // There but not readable: its permissions still carry over.
         ::fchmod(file.get(), existing.st_mode & 07777);
     }
-    int error = fill(file.get());
+    old.reset();
+    if (error == 0) {
+        error = fill(file.get());
+    }
     if (error == 0 && ::fsync(file.get()) != 0) {
         error = errno;
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <chrono>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "foundation/file_facts.h"
 #include "support/temp_dir.h"
 
 namespace marlet {
@@ -35,6 +37,26 @@ TEST(AtomicFile, CreatesFoldersReplacesContentAndLeavesNoTemporaryFile) {
     struct stat info {};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST(AtomicFile, ReplacementKeepsTheExtendedAttributesOfTheFileItReplaces) {
+    testing::TempDir dir;
+    const auto file = dir.write("save.json", "old");
+    ASSERT_FALSE(setExcludedFromBackup(file, true));
+    // A value with a NUL byte and a name of the game's own come across as they are.
+    const std::string tag("v\0w", 3);
+    ASSERT_EQ(::setxattr(file.c_str(), "user.game.tag", tag.data(), tag.size(), 0), 0);
+
+    EXPECT_FALSE(writeFileAtomically(file, "new"));
+    EXPECT_EQ(fileContents(file), "new");
+    EXPECT_TRUE(isExcludedFromBackup(file));
+    char value[8] = {};
+    ASSERT_EQ(::getxattr(file.c_str(), "user.game.tag", value, sizeof value), 3);
+    EXPECT_EQ(std::string(value, 3), tag);
+
+    // A new file starts with none.
+    EXPECT_FALSE(writeFileAtomically(dir / "fresh.json", "x"));
+    EXPECT_FALSE(isExcludedFromBackup(dir / "fresh.json"));
 }
 
 TEST(AtomicFile, FailedReplaceKeepsTheTargetAndCleansUp) {
