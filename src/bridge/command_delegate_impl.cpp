@@ -21,6 +21,9 @@ namespace marlet {
 namespace {
 
 constexpr char kNoCallbackId[] = "INVALID";
+// The message in place of one that could not be written, as JSON text.
+constexpr char kUnwritableAnswer[] =
+    "\"JSON error: the plugin's answer could not be written as JSON\"";
 
 }  // namespace
 
@@ -71,9 +74,16 @@ void MLTCommandDelegateImpl::sendPluginResult(const MLTPluginResult& result,
         Log::line("Invalid callback id received by sendPluginResult");
         return;
     }
-    const std::optional<std::string> argumentsAsJSON = result.argumentsAsJSON();
-    send({CallbackResult{*callbackId, static_cast<int>(result.status()),
-                         argumentsAsJSON.value_or("null"), result.keepCallback()},
+    std::optional<std::string> argumentsAsJSON = result.argumentsAsJSON();
+    CommandStatus status = result.status();
+    if (!argumentsAsJSON) {
+        // Never a success with a value the page cannot have (text that is not UTF-8, a number
+        // JSON has no form for): the page learns that the answer was lost.
+        status = CommandStatus::JsonError;
+        argumentsAsJSON = kUnwritableAnswer;
+    }
+    send({CallbackResult{*callbackId, static_cast<int>(status), std::move(*argumentsAsJSON),
+                         result.keepCallback()},
           {}});
 }
 

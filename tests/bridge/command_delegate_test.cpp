@@ -27,18 +27,25 @@ TEST_F(CommandDelegateTest, WritesTheCallbackStatement) {
     host->delegate->sendPluginResult(result, "Device12");
     result.setKeepCallbackAsBool(true);
     host->delegate->sendPluginResult(result, "Device12");
-    // A message without a JSON form is sent as null.
+    // A message without a JSON form is never a success: a JSON error (8) that says so, the
+    // keep-callback flag as the plugin set it.
     host->delegate->sendPluginResult(
         MLTPluginResult::resultWithStatusMessageAsDouble(CommandStatus::Ok,
                                                          std::numeric_limits<double>::infinity()),
         "D");
+    auto badName = MLTPluginResult::resultWithStatusMessageAsArray(
+        CommandStatus::Ok, List{Value(Dictionary{{"name", Value("caf\xE9")}})});
+    badName.setKeepCallbackAsBool(true);
+    host->delegate->sendPluginResult(badName, "F");
     sim.mainLoop().runPending();
 
+    const std::string lost = "\"JSON error: the plugin's answer could not be written as JSON\"";
     EXPECT_THAT(
         evaluated(),
         ElementsAre("marlet.require('marlet/exec').nativeCallback('Device12',1,\"hi\",0, 0)",
                     "marlet.require('marlet/exec').nativeCallback('Device12',1,\"hi\",1, 0)",
-                    "marlet.require('marlet/exec').nativeCallback('D',1,null,0, 0)"));
+                    "marlet.require('marlet/exec').nativeCallback('D',8," + lost + ",0, 0)",
+                    "marlet.require('marlet/exec').nativeCallback('F',8," + lost + ",1, 0)"));
 }
 
 TEST_F(CommandDelegateTest, ChecksCallbackIdentifiers) {
