@@ -12,6 +12,7 @@ struct ClassTable {
     std::mutex mutex;
     std::map<std::string, MLTClassRegistry::PluginFactory, std::less<>> plugins;
     std::map<std::string, MLTClassRegistry::EngineFactory, std::less<>> engines;
+    std::map<std::string, MLTClassRegistry::SettingsCheck, std::less<>> settingsChecks;
 };
 
 // Made on first use: classes register themselves during static initialisation.
@@ -37,6 +38,22 @@ bool MLTClassRegistry::registerPluginClass(std::string className, PluginFactory 
 bool MLTClassRegistry::registerEngineClass(std::string className, EngineFactory factory) {
     std::lock_guard lock(table().mutex);
     return table().engines.emplace(std::move(className), std::move(factory)).second;
+}
+
+bool MLTClassRegistry::registerSettingsCheck(std::string className, SettingsCheck check) {
+    std::lock_guard lock(table().mutex);
+    return table().settingsChecks.emplace(std::move(className), std::move(check)).second;
+}
+
+void MLTClassRegistry::checkSettings(std::string_view className, const Preferences& settings) {
+    SettingsCheck check;
+    {
+        std::lock_guard lock(table().mutex);
+        check = factoryOf(table().settingsChecks, className);
+    }
+    if (check) {
+        check(settings);
+    }
 }
 
 bool MLTClassRegistry::classExists(std::string_view className) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/preferences.h"
 #include "platform/geometry.h"
 
 namespace marlet {
@@ -23,9 +24,15 @@ class MLTClassRegistry {
     using EngineFactory = std::function<std::shared_ptr<MLTWebViewEngineProtocol>(
         const Platform& platform, const Rect& frame)>;
 
+    // What a plugin class requires of the preferences, checked at start-up for every class the
+    // configuration names, whether or not it starts at launch: throws ConfigurationError for a
+    // value the application cannot run with.
+    using SettingsCheck = std::function<void(const Preferences& settings)>;
+
     // False, and nothing changes, when a class of that kind is already registered by that name.
     static bool registerPluginClass(std::string className, PluginFactory factory);
     static bool registerEngineClass(std::string className, EngineFactory factory);
+    static bool registerSettingsCheck(std::string className, SettingsCheck check);
 
     // A class of that name exists, of either kind.
     static bool classExists(std::string_view className);
@@ -33,6 +40,8 @@ class MLTClassRegistry {
     static std::shared_ptr<MLTPlugin> makePlugin(std::string_view className,
                                                  const Platform& platform,
                                                  std::weak_ptr<MLTWebViewEngineProtocol> engine);
+    // Runs the class's settings check, when it has one.
+    static void checkSettings(std::string_view className, const Preferences& settings);
     // None when there is no such engine class or its factory gives none.
     static std::shared_ptr<MLTWebViewEngineProtocol> makeEngine(std::string_view className,
                                                                 const Platform& platform,
@@ -52,6 +61,12 @@ class MLTClassRegistry {
             return std::shared_ptr<::marlet::MLTPlugin>(                               \
                 std::make_shared<Class>(platform, std::move(engine)));                 \
         })
+
+// A plugin class's settings check: a static Class::checkSettings(const Preferences&).
+#define MARLET_REGISTER_SETTINGS_CHECK(Class)                                       \
+    extern "C" const bool marlet_settings_check_##Class;                            \
+    const bool marlet_settings_check_##Class =                                      \
+        ::marlet::MLTClassRegistry::registerSettingsCheck(#Class, &Class::checkSettings)
 
 // The same for an engine class, made with a static Class::initWithFrame(platform, frame) that
 // returns a shared_ptr to the engine, or none.

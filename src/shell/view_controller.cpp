@@ -270,6 +270,10 @@ std::shared_ptr<MLTCommandDelegate> MLTViewController::commandDelegate() const {
 void MLTViewController::viewDidLoad() {
     ViewController::viewDidLoad();
     loadSettings();
+    // A setting a plugin cannot run with stops start-up here, not at the plugin's first use.
+    for (const auto& [feature, className] : pluginsMap_) {
+        MLTClassRegistry::checkSettings(className, settings_);
+    }
 
     const std::string backupType =
         marletSettingForKey(settings_, "BackupWebStorage").value_or("cloud");
