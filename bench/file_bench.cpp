@@ -1,7 +1,8 @@
 // The local file system's read beside a plain read(2) loop over the same 64 MiB file (warm in
 // the page cache), and the cost of making the page's answers from read bytes: base64 for
-// readAsArrayBuffer and readAsDataURL, UTF-8 validation for readAsText. Rates are per CPU
-// second, which stays comparable on a busy machine. Run with run_file_bench.sh (Release build).
+// readAsArrayBuffer and readAsDataURL, UTF-8 validation for readAsText; and a large save written
+// whole beside one written in chunks. Rates are per CPU second, which stays comparable on a busy
+// machine, except for the writes. Run with run_file_bench.sh (Release build).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -84,6 +85,42 @@ void BM_PlainReadLoop(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLarge));
 }
 BENCHMARK(BM_PlainReadLoop)->Unit(benchmark::kMillisecond);
+
+// A 64 MiB save written whole (position 0: beside the file, synced, renamed over it) and the
+// same save written as 64 chunks of 1 MiB at increasing positions, as a page writes a large
+// save piece by piece (each chunk cut in and synced in place). Goal: the chunks within 1.5x the
+// time of the whole write. Both wait for the disk, so these two are timed by the wall clock.
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+
+void writeOrFail(benchmark::State& state, const MLTFilesystemURL& url, const Bytes& data,
+                 std::uint64_t position) {
+    if (fixture().fileSystem->writeToFileAtURLAtPosition(url, data, position).status() !=
+        CommandStatus::Ok) {
+        state.SkipWithError("the write failed");
+    }
+}
+
+void BM_WriteWhole(benchmark::State& state) {
+    const Bytes data(kLarge, 0x5A);
+    const MLTFilesystemURL url("mltfile://localhost/persistent/whole.bin");
+    for (auto _ : state) {
+        writeOrFail(state, url, data, 0);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLarge));
+}
+BENCHMARK(BM_WriteWhole)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_WriteInChunks(benchmark::State& state) {
+    const Bytes chunk(kChunk, 0x5A);
+    const MLTFilesystemURL url("mltfile://localhost/persistent/chunked.bin");
+    for (auto _ : state) {
+        for (std::size_t position = 0; position < kLarge; position += kChunk) {
+            writeOrFail(state, url, chunk, position);
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLarge));
+}
+BENCHMARK(BM_WriteInChunks)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The answer of readAsArrayBuffer for 16 MiB: the binary wrapper as the JSON text that goes
 // into the callback statement.

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the file benchmark optimised and runs it: the local file system's read of 64 MiB beside
-# a plain read(2) loop (goal: at least 0.9x its bytes per second), and the native cost of the
-# page's answers.
+# a plain read(2) loop (goal: at least 0.9x its bytes per second), the native cost of the
+# page's answers, and a 64 MiB save written whole beside the same save written as 64 chunks of
+# 1 MiB at increasing positions (goal: the chunks within 1.5x the time of the whole write).
+# Only the writes: run_file_bench.sh --benchmark_filter=Write
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-bench-release}"

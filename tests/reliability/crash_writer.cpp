@@ -8,7 +8,9 @@
 //                                      file service's sweep, the backup's recovery), then
 //                                      compares every file with its content before and after
 //                                      the write that was cut short: exit 0 when each is one of
-//                                      the two and no temporary file is left
+//                                      the two and no temporary file is left (a write at a
+//                                      later position is made in place: cut there, then
+//                                      written, so it may also end part-way through its data)
 //
 // DIR/files is the file system's root; DIR/snapshot holds the state the last check verified.
 #include <fcntl.h>
@@ -268,7 +270,11 @@ int check(const fs::path& dir) {
             return it == s.end() ? Content() : it->second;
         };
         const Content now = find(disk);
-        if (now != find(before) && now != find(after)) {
+        const Content whole = find(after);
+        // Cut at the position, with some of the data written after it.
+        const bool partPlaced = open && open->kind == 'P' && open->a > 0 && find(before) && now &&
+                                whole && now->size() >= open->a && whole->starts_with(*now);
+        if (now != find(before) && now != whole && !partPlaced) {
             ++torn;
             std::printf("CHECK torn %s: %zu bytes on disk, %zu before, %zu after (step %c)\n",
                         name.c_str(), now ? now->size() : 0,

@@ -69,9 +69,37 @@ std::vector<std::string> split(std::string_view text, char separator) {
     return parts;
 }
 
+// Whether the page's size, a number of any kind, asks for more than is free. A negative size
+// never fits (as the unsigned number it would be); a fraction or a size past 64 bits is
+// compared as the number it is. Anything but a number asks for nothing.
+bool exceedsFreeSpace(const Value& size, std::uint64_t free) {
+    if (const auto exact = size.uint64()) {
+        return *exact > free;
+    }
+    if (size.int64()) {
+        return true;
+    }
+    const auto number = size.number();
+    return number && (*number < 0 || *number > static_cast<double>(free));
+}
+
 }  // namespace
 
 MARLET_REGISTER_PLUGIN(MLTFile);
+MARLET_REGISTER_SETTINGS_CHECK(MLTFile);
+
+std::string MLTFile::persistentLocation(const Preferences& settings) {
+    std::string location = lowercaseString(
+        marletSettingForKey(settings, kPersistentLocationKey).value_or(kDefaultPersistentLocation));
+    if (location != "library" && location != "compatibility") {
+        throw ConfigurationError(kPersistentLocationError);
+    }
+    return location;
+}
+
+void MLTFile::checkSettings(const Preferences& settings) {
+    persistentLocation(settings);
+}
 
 const MLTActionTable& MLTFile::actionTable() const {
     static const auto table = MLTActionTable::of<MLTFile>({
@@ -121,11 +149,8 @@ void MLTFile::pluginInitialize() {
     rootDocsPath_ = resolvedPath(folders.documents.string());
 
     auto delegate = commandDelegate();
-    std::string location = kDefaultPersistentLocation;
-    if (delegate) {
-        location = lowercaseString(marletSettingForKey(delegate->settings(), kPersistentLocationKey)
-                                       .value_or(kDefaultPersistentLocation));
-    }
+    const std::string location =
+        delegate ? persistentLocation(delegate->settings()) : kDefaultPersistentLocation;
 
     std::error_code ec;
     std::filesystem::create_directories(appTempPath_, ec);
@@ -142,10 +167,8 @@ void MLTFile::pluginInitialize() {
         } else {
             registerFilesystem(makeLocalFilesystem("persistent", appLibraryPath_));
         }
-    } else if (location == "compatibility") {
-        registerFilesystem(makeLocalFilesystem("persistent", rootDocsPath_));
     } else {
-        throw ConfigurationError(kPersistentLocationError);
+        registerFilesystem(makeLocalFilesystem("persistent", rootDocsPath_));
     }
 
     registerFilesystem(
@@ -313,6 +336,11 @@ std::optional<std::string> MLTFile::filesystemPathForURL(const MLTFilesystemURL&
     for (const auto& fileSystem : fileSystems()) {
         auto* paths = dynamic_cast<MLTFilesystemPathForURL*>(fileSystem.get());
         if (paths != nullptr && name && fileSystem->name() == *name) {
+            // A local file system's path is the one its operations would reach, never one
+            // that "..", an escaped dot or a link leads out of it.
+            if (const auto* local = dynamic_cast<const MLTLocalFilesystem*>(fileSystem.get())) {
+                return local->confinedPathForURL(localURI);
+            }
             return paths->filesystemPathForURL(localURI);
         }
     }
@@ -373,10 +401,7 @@ void MLTFile::makeNonSyncable(const std::string& path) {
 void MLTFile::requestFileSystem(const MLTInvokedUrlCommand& command) {
     const std::int64_t index =
         command.argumentAtIndex(0, Value(0), Value::Kind::Integer)->int64().value_or(0);
-    // Compared unsigned: a negative size never fits.
-    const Value sizeArgument = *command.argumentAtIndex(1, Value(0), Value::Kind::Integer);
-    const std::uint64_t size = sizeArgument.uint64().value_or(
-        static_cast<std::uint64_t>(sizeArgument.int64().value_or(0)));
+    const Value size = command.argumentAtIndex(1).value_or(Value(0));
     const auto registered = fileSystems();
     if (index < 0 || static_cast<std::uint64_t>(index) >= registered.size()) {
         Log::line("No filesystem of type requested");
@@ -386,7 +411,7 @@ void MLTFile::requestFileSystem(const MLTInvokedUrlCommand& command) {
         return;
     }
     const auto free = checkFreeDiskSpace(rootDocsPath_);
-    if (free && *free < size) {
+    if (free && exceedsFreeSpace(size, *free)) {
         sendPluginResult(fileErrorResult(FileError::QuotaExceeded), command.callbackId());
         return;
     }

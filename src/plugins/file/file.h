@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bridge/plugin.h"
+#include "foundation/preferences.h"
 #include "foundation/value.h"
 #include "plugins/file/file_system.h"
 #include "plugins/file/filesystem_url.h"
@@ -28,6 +29,10 @@ class MLTFile : public MLTPlugin {
     // library, then the extra file systems of iosExtraFileSystems. An unknown persistent
     // location is a fatal configuration error (ConfigurationError).
     void pluginInitialize() override;
+
+    // At start-up, before the plugin is made: throws that same ConfigurationError, so the
+    // application stops at once rather than at the page's first File command.
+    static void checkSettings(const Preferences& settings);
 
     // The file plugin set up last, while it lives; the photo library and the mltfile: URL
     // handler reach the registry through it.
@@ -110,6 +115,8 @@ class MLTFile : public MLTPlugin {
     const MLTActionTable& actionTable() const override;
 
   private:
+    // "library" or "compatibility" (lower-cased); ConfigurationError for anything else.
+    static std::string persistentLocation(const Preferences& settings);
     // The file system of argument 0, or none after answering NOT_FOUND_ERR.
     struct Target {
         MLTFilesystemURL url;

@@ -16,6 +16,7 @@
 #include "foundation/log.h"
 #include "foundation/mime_types.h"
 #include "foundation/text_rules.h"
+#include "foundation/utf8.h"
 #include "plugins/file/entry_copy.h"
 #include "plugins/file/entry_record.h"
 
@@ -130,40 +131,6 @@ std::optional<std::string> linkedPath(const ConfinedFolder& folder, std::string_
         return std::nullopt;
     }
     return target->substr(base->size());
-}
-
-// The first `length` bytes of `from`, then zero bytes up to `position`, then the data.
-int writePlaced(int from, std::uint64_t length, std::uint64_t position,
-                std::span<const std::uint8_t> data, int to) {
-    loff_t offset = 0;
-    while (static_cast<std::uint64_t>(offset) < length) {
-        const auto left = static_cast<std::size_t>(length - static_cast<std::uint64_t>(offset));
-        const ssize_t copied = ::copy_file_range(from, &offset, to, nullptr, left, 0);
-        if (copied < 0 && errno == EINTR) {
-            continue;
-        }
-        if (copied <= 0) {
-            // No kernel copy between these two: through memory instead.
-            Bytes prefix;
-            if (int error = readRange(from, static_cast<std::uint64_t>(offset),
-                                      length - static_cast<std::uint64_t>(offset), prefix)) {
-                return error;
-            }
-            const std::string_view chunk(reinterpret_cast<const char*>(prefix.data()),
-                                         prefix.size());
-            if (int error = writeAll(to, chunk)) {
-                return error;
-            }
-            break;
-        }
-    }
-    if (position > length) {
-        if (::ftruncate(to, static_cast<off_t>(position)) != 0 ||
-            ::lseek(to, static_cast<off_t>(position), SEEK_SET) < 0) {
-            return errno;
-        }
-    }
-    return writeAll(to, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
 }
 
 }  // namespace
@@ -566,6 +533,13 @@ MLTPluginResult MLTLocalFilesystem::readEntriesAtURL(const MLTFilesystemURL& loc
         error != 0 || readDirectoryNames(directory.get(), names) != 0) {
         return fileErrorResult(error == EXDEV ? FileError::Security : FileError::NotFound);
     }
+    // Entry records carry names as text: a name that is not UTF-8 has none, and the page could
+    // not name the file back. The listing fails rather than hide the file or answer a name that
+    // is not the file's.
+    if (!std::all_of(names.begin(), names.end(),
+                     [](const std::string& child) { return isValidUtf8(child); })) {
+        return fileErrorResult(FileError::Encoding);
+    }
     const std::string native = *filesystemPathForURL(localURI);
     List entries;
     entries.reserve(names.size());
@@ -675,23 +649,47 @@ MLTPluginResult MLTLocalFilesystem::writeToFileAtURLAtPosition(
     if (!S_ISREG(facts.st_mode)) {
         return writeFailure(FileError::InvalidModification);
     }
-    if (atPosition > static_cast<std::uint64_t>(INT64_MAX)) {
-        return writeFailure(FileError::InvalidModification);
+    if (atPosition > 0) {
+        return writeInPlace(*folder, relative, withData, atPosition);
     }
-    const auto size = static_cast<std::uint64_t>(facts.st_size);
-    if (withData.empty() && atPosition == size) {
+    if (withData.empty() && facts.st_size == 0) {
         return okWithLength(0);
     }
-    FileDescriptor old(
-        ::openat(parent.get(), entryName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!old) {
-        return writeFailureForErrno(errno);
-    }
-    const std::uint64_t kept = std::min(size, atPosition);
-    if (auto error = replaceFileAt(parent.get(), entryName, 0666, [&](int fd) {
-            return writePlaced(old.get(), kept, atPosition, withData, fd);
+    if (auto error = replaceFileAt(parent.get(), entryName, 0666, [withData](int fd) {
+            return writeAll(fd, std::string_view(reinterpret_cast<const char*>(withData.data()),
+                                                 withData.size()));
         })) {
         return writeFailureForErrno(*error);
+    }
+    return okWithLength(withData.size());
+}
+
+MLTPluginResult MLTLocalFilesystem::writeInPlace(const ConfinedFolder& folder,
+                                                 const std::string& relative,
+                                                 std::span<const std::uint8_t> withData,
+                                                 std::uint64_t atPosition) {
+    if (atPosition > static_cast<std::uint64_t>(INT64_MAX) - withData.size()) {
+        return writeFailure(FileError::InvalidModification);
+    }
+    FileDescriptor file;
+    if (int error = folder.open(relative, O_WRONLY | O_NONBLOCK, file)) {
+        return writeFailureForErrno(error);
+    }
+    struct stat facts {};
+    if (::fstat(file.get(), &facts) != 0 || !S_ISREG(facts.st_mode)) {
+        return writeFailure(FileError::InvalidModification);
+    }
+    const auto position = static_cast<off_t>(atPosition);
+    if (::ftruncate(file.get(), position) != 0 || ::lseek(file.get(), position, SEEK_SET) < 0) {
+        return writeFailureForErrno(errno);
+    }
+    if (int error = writeAll(file.get(), std::string_view(
+                                             reinterpret_cast<const char*>(withData.data()),
+                                             withData.size()))) {
+        return writeFailureForErrno(error);
+    }
+    if (::fsync(file.get()) != 0) {
+        return writeFailureForErrno(errno);
     }
     return okWithLength(withData.size());
 }
@@ -762,10 +760,15 @@ void MLTLocalFilesystem::getFileMetadataForURL(const MLTFilesystemURL& localURL,
         return;
     }
     const std::string native = *filesystemPathForURL(localURL);
+    std::string name = lastPathComponent(native);
+    if (!isValidUtf8(name)) {
+        callback(fileErrorResult(FileError::Encoding));
+        return;
+    }
     Dictionary metadata{
         {"fullPath", Value(localURL.fullPath().value_or(""))},
         {"type", Value(mimeTypeForFileAtPath(native).value_or(std::string(MimeTypes::kFallback)))},
-        {"name", Value(lastPathComponent(native))},
+        {"name", Value(std::move(name))},
         {"size", Value(S_ISREG(facts.st_mode) ? static_cast<std::uint64_t>(facts.st_size) : 0)},
         {"lastModifiedDate", Value(static_cast<double>(facts.st_mtim.tv_sec) * 1000.0 +
                                    static_cast<double>(facts.st_mtim.tv_nsec) / 1e6)},
@@ -782,6 +785,25 @@ std::optional<std::string> MLTLocalFilesystem::filesystemPathForURL(const MLTFil
         return std::nullopt;
     }
     return filesystemPathForFullPath(*fullPath);
+}
+
+std::optional<std::string> MLTLocalFilesystem::confinedPathForURL(
+    const MLTFilesystemURL& url) const {
+    const Located located = locateURL(url);
+    const auto* location = std::get_if<Location>(&located);
+    if (location == nullptr) {
+        return std::nullopt;
+    }
+    // An entry that is not there yet is fine; one that a link takes out of the folder is not.
+    FileDescriptor entry;
+    if (location->folder->open(location->relative, O_PATH, entry) == EXDEV) {
+        return std::nullopt;
+    }
+    const std::string& folder = location->folder->path().native();
+    if (location->relative.empty()) {
+        return folder;
+    }
+    return (folder == "/" ? "" : folder) + "/" + location->relative;
 }
 
 std::optional<MLTFilesystemURL> MLTLocalFilesystem::URLforFilesystemPath(const std::string& path) {

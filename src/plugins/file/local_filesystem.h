@@ -54,8 +54,10 @@ class MLTLocalFilesystem : public MLTFileSystem,
                                       std::uint64_t atPosition) override;
     MLTPluginResult writeToFileAtURL(const MLTFilesystemURL& localURL,
                                      std::span<const std::uint8_t> withData, bool append) override;
-    // The new content is written beside the file and renamed over it: a failure part-way
-    // leaves the old content whole.
+    // At position 0 the new content is written beside the file and renamed over it, so a
+    // failure part-way leaves the old content whole. At a later position the file is cut there
+    // and the data written in place with one sync: a save written in chunks costs what the
+    // chunks do, not the whole file again for each.
     MLTPluginResult writeToFileAtURLAtPosition(const MLTFilesystemURL& localURL,
                                                std::span<const std::uint8_t> withData,
                                                std::uint64_t atPosition) override;
@@ -71,6 +73,10 @@ class MLTLocalFilesystem : public MLTFileSystem,
     // MLTFilesystemPathForURL, MLTURLForFilesystemPath
     std::optional<std::string> filesystemPathForURL(const MLTFilesystemURL& url) override;
     std::optional<MLTFilesystemURL> URLforFilesystemPath(const std::string& path) override;
+
+    // The native path of the URL's entry as the operations reach it: ".." resolved, within
+    // the folders this file system reaches, through no link that leads out. None otherwise.
+    std::optional<std::string> confinedPathForURL(const MLTFilesystemURL& url) const;
 
     // Path rules.
     // The text before the first "?".
@@ -118,6 +124,10 @@ class MLTLocalFilesystem : public MLTFileSystem,
     bool exists(const Located& located, struct stat* facts = nullptr) const;
 
     MLTPluginResult doRemove(const Location& location, std::string_view nativePath) const;
+    // The data at the position of the existing regular file, the file ending after it.
+    static MLTPluginResult writeInPlace(const ConfinedFolder& folder, const std::string& relative,
+                                        std::span<const std::uint8_t> withData,
+                                        std::uint64_t atPosition);
     // Copy or move from a local file system; the target location and its full path are known.
     MLTPluginResult copyLocal(MLTLocalFilesystem& source, const MLTFilesystemURL& srcURL,
                               const Location& target, const std::string& newNative,

@@ -66,9 +66,9 @@ TEST_F(FilePluginTest, PreferencesChooseThePersistentRootAndTheExtraFileSystems)
 }
 
 TEST_F(FilePluginTest, AnUnknownPersistentLocationStopsStartUp) {
-    start(R"(<preference name="iosPersistentFileLocation" value="cloud"/>)");
+    // At start-up, though the plugin is not made until the page's first File command.
     try {
-        filePlugin(*controller);
+        start(R"(<preference name="iosPersistentFileLocation" value="cloud"/>)");
         FAIL() << "no configuration error";
     } catch (const ConfigurationError& error) {
         EXPECT_EQ(std::string(error.what()),
@@ -89,6 +89,10 @@ TEST_F(FilePluginTest, RequestsFileSystemsAndPaths) {
     EXPECT_TRUE(log.contains("No filesystem of type requested"));
     EXPECT_EQ(call("requestFileSystem", {Value(1), Value(-1)}), "6:10");
     EXPECT_EQ(call("requestFileSystem", {Value(1), Value(INT64_MAX)}), "6:10");
+    // Sizes that are not integers are compared as the numbers they are.
+    EXPECT_EQ(call("requestFileSystem", {Value(1), Value(1e21)}), "6:10");
+    EXPECT_EQ(call("requestFileSystem", {Value(1), Value(-0.5)}), "6:10");
+    EXPECT_TRUE(call("requestFileSystem", {Value(1), Value(1024.5)}).starts_with("1:"));
     EXPECT_TRUE(
         call("requestFileSystem", {Value(9), Value(0)}).starts_with("1:{\"name\":\"root\""));
 
@@ -132,12 +136,26 @@ TEST_F(FilePluginTest, ResolvesUrlsEscapedOnceWhateverTheyWere) {
     EXPECT_EQ(call("resolveLocalFileSystemURI", {Value(persistent("/missing"))}), "6:1");
 }
 
-TEST_F(FilePluginTest, NativePathOfAUrl) {
+TEST_F(FilePluginTest, NativePathOfAUrlIsNormalisedAndStaysInside) {
     start();
-    EXPECT_EQ(call("_getLocalFilesystemPath", {Value(persistent("/saves/a.json"))}),
-              "1:\"" + std::filesystem::weakly_canonical(documents()).string() + "/saves/a.json\"");
-    EXPECT_EQ(call("_getLocalFilesystemPath", {Value("mltfile://localhost/nosuchfs/a")}),
-              "9:\"Cannot resolve URL to a file\"");
+    const std::string docs = std::filesystem::weakly_canonical(documents()).string();
+    std::filesystem::create_directories(documents());
+    std::filesystem::create_directory_symlink("/etc", documents() / "out");
+    const std::string refused = "9:\"Cannot resolve URL to a file\"";
+    const std::pair<std::string, std::string> cases[] = {
+        {persistent("/saves/a.json"), "1:\"" + docs + "/saves/a.json\""},
+        {persistent("/saves/../a.json"), "1:\"" + docs + "/a.json\""},
+        {persistent("/"), "1:\"" + docs + "\""},
+        {"mltfile://localhost/root" + docs + "/b.json", "1:\"" + docs + "/b.json\""},
+        {persistent("/%2E%2E/%2E%2E/etc/passwd"), refused},
+        {persistent("/../x"), refused},
+        {"mltfile://localhost/root/etc/passwd", refused},
+        {persistent("/out/passwd"), refused},
+        {"mltfile://localhost/nosuchfs/a", refused},
+    };
+    for (const auto& [url, answer] : cases) {
+        EXPECT_EQ(call("_getLocalFilesystemPath", {Value(url)}), answer) << url;
+    }
 }
 
 TEST_F(FilePluginTest, GetDirectoryAddsGetDirToWhateverOptionsCame) {

@@ -230,6 +230,16 @@ TEST_F(LocalFilesystemTest, ListsADirectory) {
                                                         {"/dir/sub/", "directory"}}));
     EXPECT_EQ(describe(fs->readEntriesAtURL(url("/empty"))), "1:[]");
     EXPECT_EQ(describe(fs->readEntriesAtURL(url("/missing"))), "6:1");
+
+    // A name that is not UTF-8 (made outside the game) has no form in an entry: the listing
+    // fails with ENCODING_ERR, and so does the metadata of a folder so named.
+    write("odd/caf\xE9.txt", "x");
+    std::filesystem::create_directories(dir / "root/odd/\xFF");
+    EXPECT_EQ(describe(fs->readEntriesAtURL(url("/odd"))), "6:5");
+    auto bad = std::make_shared<MLTLocalFilesystem>("persistent", (dir / "root/odd/\xFF").string());
+    MLTPluginResult metadata;
+    bad->getFileMetadataForURL(url(""), [&](MLTPluginResult r) { metadata = std::move(r); });
+    EXPECT_EQ(describe(metadata), "6:5");
 }
 
 TEST_F(LocalFilesystemTest, ReadsTheRangeAsked) {
@@ -293,6 +303,24 @@ TEST_F(LocalFilesystemTest, WritesAtAPositionAndEndsTheFileThere) {
                             std::filesystem::directory_iterator()),
               1)
         << "no temporary file is left";
+}
+
+// A save written in chunks: each chunk after the first goes into the file itself, which keeps
+// its identity (a hard link sees the change), and no replacement copy is made.
+TEST_F(LocalFilesystemTest, AWriteAtALaterPositionChangesTheFileInPlace) {
+    const auto file = write("save.dat", "0123456789");
+    std::filesystem::create_hard_link(file, dir / "linked.dat");
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    const std::string chunk = "abc";
+    const std::span bytes(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size());
+
+    EXPECT_EQ(describe(fs->writeToFileAtURLAtPosition(url("/save.dat"), bytes, 4)), "1:3");
+    EXPECT_EQ(describe(fs->writeToFileAtURLAtPosition(url("/save.dat"), bytes, 7)), "1:3");
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(fileContents(dir / "linked.dat"), "0123abcabc");
 }
 
 TEST_F(LocalFilesystemTest, AppendsAndTruncates) {
