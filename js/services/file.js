@@ -49,14 +49,19 @@ function fileError(answer) {
 
 function encodePath(path) { return String(path).split('/').map(encodeURIComponent).join('/'); }
 
-// The URL of an entry ({filesystemName, fullPath}) or the URL itself.
+// The URL of an entry ({filesystemName, fullPath}) or the URL itself. A full path may end in a
+// query, which the plugin keeps as written (it names a picture of the photo library:
+// "/asset/asset.PNG?id=…&ext=PNG"): only the part before it is encoded.
 function toURL(entry) {
     if (typeof entry === 'string') {
         return entry;
     }
     if (entry && typeof entry.filesystemName === 'string' && typeof entry.fullPath === 'string') {
-        var path = entry.fullPath.charAt(0) === '/' ? entry.fullPath : '/' + entry.fullPath;
-        return 'mltfile://localhost/' + encodeURIComponent(entry.filesystemName) + encodePath(path);
+        var query = entry.fullPath.indexOf('?');
+        var path = query < 0 ? entry.fullPath : entry.fullPath.slice(0, query);
+        path = path.charAt(0) === '/' ? path : '/' + path;
+        return 'mltfile://localhost/' + encodeURIComponent(entry.filesystemName) +
+            encodePath(path) + (query < 0 ? '' : entry.fullPath.slice(query));
     }
     throw new TypeError('marletServices.file: a URL or an entry, not ' + String(entry));
 }

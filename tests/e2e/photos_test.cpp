@@ -63,6 +63,8 @@ TEST_P(PhotosRunTest, PhotoLibraryPicturesAndFileUrlsReachThePage) {
     const std::string beach = pictureUrl("beach.png");
     const std::string secret = pictureUrl("secret.png");
     const fs::path appDir = app("photos");
+    fs::copy(fs::path(MARLET_JS).parent_path() / "services", appDir / "www" / "services",
+             fs::copy_options::recursive);
     replaceIn(appDir / "www" / "index.html", "PHOTO_URL", beach);
     replaceIn(appDir / "www" / "index.html", "DENIED_URL", secret);
     const fs::path screenshot = temp_ / "photos.png";
@@ -91,6 +93,11 @@ TEST_P(PhotosRunTest, PhotoLibraryPicturesAndFileUrlsReachThePage) {
     EXPECT_TRUE(result.printed("E2E copy img 80"));
     EXPECT_EQ(fileContents(temp_ / "data" / "Documents" / "copy.png"),
               fileContents(photos / "beach.png"));
+    // The same through the page module's entries: bytes, metadata and a copy.
+    EXPECT_TRUE(result.printed("E2E module photo " + std::to_string(size) + " beach.png " +
+                               std::to_string(size) + " /module-copy.png"));
+    EXPECT_EQ(fileContents(temp_ / "data" / "Documents" / "module-copy.png"),
+              fileContents(photos / "beach.png"));
     // The picture the user has not allowed: a security error, and the library's reason.
     EXPECT_TRUE(result.printed("E2E denied read error 2"));
     EXPECT_TRUE(result.printed("E2E denied metadata error \"User denied access\""));
@@ -104,6 +111,21 @@ TEST_P(PhotosRunTest, PhotoLibraryPicturesAndFileUrlsReachThePage) {
     EXPECT_EQ(pixelAt(screenshot, 2 * 85, 2 * 180), kBlue);
     EXPECT_EQ(pixelAt(screenshot, 2 * 85, 2 * 300), kBlue);
     EXPECT_EQ(pixelAt(screenshot, 2 * 300, 2 * 100), 0xFFFFFFu);
+}
+
+// The File feature is not started at launch there, yet the run ends before the page loads.
+TEST_F(MarletRunTest, AnUnknownPersistentFileLocationEndsTheRunAtStart) {
+    const fs::path appDir = app("page_api");
+    replaceIn(appDir / "config.xml", "<content src=\"index.html\" />",
+              "<content src=\"index.html\" />\n"
+              "    <preference name=\"iosPersistentFileLocation\" value=\"sandbox\" />");
+    const ProcessResult result = run(appDir, {"--until", "^E2E page api"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err,
+              "File plugin configuration error: Please set iosPersistentFileLocation in "
+              "config.xml to one of \"library\" (for new applications) or \"compatibility\" "
+              "(for compatibility with previous versions)\n");
+    EXPECT_EQ(result.out.find("E2E"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PhotosRunTest, ::testing::Values(kModern, kFallback),

@@ -26,6 +26,10 @@ const SAVE_URL = 'mltfile://localhost/persistent/games/save%20%231.json';
 test('entries become their mltfile URL; URLs stay as they are', () => {
     assert.equal(file.toURL(SAVE), SAVE_URL);
     assert.equal(file.toURL(ROOT), 'mltfile://localhost/persistent/');
+    // A photo-library entry keeps the query that names the picture.
+    assert.equal(
+        file.toURL({filesystemName: 'assets-library', fullPath: '/asset/asset.PNG?id=7f&ext=PNG'}),
+        'mltfile://localhost/assets-library/asset/asset.PNG?id=7f&ext=PNG');
     assert.equal(file.toURL('mltfile://localhost/temporary/a'), 'mltfile://localhost/temporary/a');
     assert.throws(() => file.toURL({name: 'x'}), TypeError);
 });
