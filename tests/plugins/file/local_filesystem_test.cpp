@@ -320,7 +320,7 @@ TEST_F(LocalFilesystemTest, AWriteAtALaterPositionChangesTheFileInPlace) {
     struct stat after {};
     ASSERT_EQ(::stat(file.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(fileContents(dir / "linked.dat"), "0123abcabc");
+    EXPECT_EQ(testing::fileContents(dir / "linked.dat"), "0123abcabc");
 }
 
 TEST_F(LocalFilesystemTest, AppendsAndTruncates) {
