@@ -4,7 +4,8 @@
 # position and appends, through a link too, truncations) and copies stores through the web
 # storage backup (a file and a folder). After each kill, the checker does what the next start
 # does and requires every file to hold its content from before or after the write that was cut
-# short, and no temporary file to be left. Uses ./build (or $MARLET_BUILD_DIR).
+# short (a write at a later position is made in place: it may also have cut the file there and
+# written part of its data), and no temporary file to be left. Uses ./build (or $MARLET_BUILD_DIR).
 #
 # usage: crash_safety.sh [KILLS]
 set -euo pipefail
