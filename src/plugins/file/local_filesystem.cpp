@@ -688,7 +688,8 @@ MLTPluginResult MLTLocalFilesystem::writeInPlace(const ConfinedFolder& folder,
                                              withData.size()))) {
         return writeFailureForErrno(error);
     }
-    if (::fsync(file.get()) != 0) {
+    // The one sync: the data and the length that reaches it, not the times.
+    if (::fdatasync(file.get()) != 0) {
         return writeFailureForErrno(errno);
     }
     return okWithLength(withData.size());
