@@ -122,6 +122,28 @@ void BM_WriteInChunks(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteInChunks)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The disk's own floor for the chunks: the same 64 synced writes made by hand (open, write at
+// the position, fdatasync, close). Where a sync costs more than the whole write's share of a
+// chunk, this floor, not the file service, sets the chunks' time.
+void BM_PlainSyncedChunks(benchmark::State& state) {
+    const std::vector<char> chunk(kChunk, 0x5A);
+    const std::string path = (fixture().folder / "plain-chunks.bin").string();
+    for (auto _ : state) {
+        for (std::size_t position = 0; position < kLarge; position += kChunk) {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            if (fd < 0 || ::pwrite(fd, chunk.data(), chunk.size(), static_cast<off_t>(position)) !=
+                              static_cast<ssize_t>(chunk.size()) ||
+                ::fdatasync(fd) != 0) {
+                state.SkipWithError("the plain write failed");
+            }
+            ::close(fd);
+        }
+        ::truncate(path.c_str(), 0);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLarge));
+}
+BENCHMARK(BM_PlainSyncedChunks)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The answer of readAsArrayBuffer for 16 MiB: the binary wrapper as the JSON text that goes
 // into the callback statement.
 void BM_ArrayBufferAnswer(benchmark::State& state) {
