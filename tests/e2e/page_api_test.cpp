@@ -18,9 +18,9 @@ TEST_F(MarletRunTest, EveryServiceModuleWorksInThePage) {
     const ProcessResult result = run(appDir, {"--until", "^E2E page api"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_TRUE(
-        result.printed("E2E page api iOS wrote 2 read hi missing FileError true outputs "
+        result.printed("E2E page api iOS wrote 2+6 read hi there missing FileError true outputs "
                        "true backup null status bar true,false"));
-    EXPECT_EQ(readFile(dataDir() / "Documents" / "save #1.json"), "hi");
+    EXPECT_EQ(readFile(dataDir() / "Documents" / "save #1.json"), "hi there");
 }
 
 }  // namespace
