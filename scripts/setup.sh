@@ -17,6 +17,8 @@ packages=(
   libpulse-dev pulseaudio pulseaudio-utils
   # marlet package: dpkg-deb and dpkg-shlibdeps build the game's package, lintian checks it.
   dpkg-dev lintian
+  # A clean Debian 12 root for the test that installs a game's package as a player would.
+  debootstrap
   # The reliability runs (scripts/reliability/): their clients and attackers.
   python3
 )

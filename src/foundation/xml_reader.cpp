@@ -30,6 +30,7 @@ class ExpatRun {
             throw std::bad_alloc();
         XML_SetUserData(parser_.get(), this);
         XML_SetElementHandler(parser_.get(), &ExpatRun::onStart, &ExpatRun::onEnd);
+        XML_SetCharacterDataHandler(parser_.get(), &ExpatRun::onCharacters);
     }
 
     // Feeds one piece of the document; false once reading has stopped on an error.
@@ -52,6 +53,14 @@ class ExpatRun {
     static void onEnd(void* user, const XML_Char* name) {
         auto* run = static_cast<ExpatRun*>(user);
         run->guarded([&] { run->delegate_.didEndElement(name); });
+    }
+
+    static void onCharacters(void* user, const XML_Char* text, int length) {
+        auto* run = static_cast<ExpatRun*>(user);
+        run->guarded([&] {
+            run->delegate_.foundCharacters(
+                std::string_view(text, static_cast<std::size_t>(length)));
+        });
     }
 
     template <typename Call>

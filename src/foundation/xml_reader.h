@@ -31,6 +31,8 @@ class XmlParserDelegate {
     virtual void didEndDocument() {}
     virtual void didStartElement(std::string_view name, const XmlAttributes& attributes) = 0;
     virtual void didEndElement(std::string_view /*name*/) {}
+    // Text between tags, in pieces: one text may arrive in several calls.
+    virtual void foundCharacters(std::string_view /*text*/) {}
     // The reader stops at the first error; line and column count from 1.
     virtual void parseErrorOccurred(std::uint64_t /*line*/, std::uint64_t /*column*/) {}
 };

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <regex>
@@ -17,6 +18,7 @@
 #include "foundation/property_list.h"
 #include "foundation/value.h"
 #include "tools/app_identifier.h"
+#include "tools/app_metadata.h"
 #include "tools/command_runner.h"
 #include "tools/doctor_check.h"
 #include "tools/embedded_file.h"
@@ -34,6 +36,10 @@ struct AppFacts {
     std::string package;
     std::string version;
     std::string name;
+    std::string description;
+    std::string maintainer;
+    std::string author;
+    std::string license;
     fs::path launchImage;
 };
 
@@ -88,6 +94,33 @@ std::optional<fs::path> findLaunchImage(const fs::path& folder) {
     return others.empty() ? std::nullopt : std::optional(others.front());
 }
 
+// "Name <address>" from config.xml's author, else from DEBFULLNAME and DEBEMAIL (or EMAIL).
+Result<std::string> maintainerOf(const AppMetadata& metadata, const fs::path& config) {
+    const auto valid = [](std::string_view address) {
+        const std::size_t at = address.find('@');
+        return at != std::string_view::npos && at > 0 && at + 1 < address.size() &&
+               address.find_first_of(" <>,\"") == std::string_view::npos;
+    };
+    if (!metadata.authorEmail.empty()) {
+        if (!valid(metadata.authorEmail)) {
+            return Error{fmt::format("{}: the author's email '{}' is not an e-mail address",
+                                     config.string(), oneLine(metadata.authorEmail))};
+        }
+        const std::string name = metadata.author.empty() ? metadata.authorEmail : metadata.author;
+        return oneLine(fmt::format("{} <{}>", name, metadata.authorEmail));
+    }
+    const char* fullName = std::getenv("DEBFULLNAME");
+    const char* email = std::getenv("DEBEMAIL");
+    email = email != nullptr && *email != '\0' ? email : std::getenv("EMAIL");
+    if (fullName != nullptr && *fullName != '\0' && email != nullptr && valid(email)) {
+        return oneLine(fmt::format("{} <{}>", fullName, email));
+    }
+    return Error{fmt::format(
+        "{} names no maintainer for the package: write your name and e-mail address in it as "
+        "<author email=\"you@example.org\">Your Name</author>, or set DEBFULLNAME and DEBEMAIL",
+        config.string())};
+}
+
 Result<AppFacts> readApp(const fs::path& folder, const auto& progress) {
     std::error_code error;
     if (!fs::is_directory(folder, error)) {
@@ -110,16 +143,39 @@ Result<AppFacts> readApp(const fs::path& folder, const auto& progress) {
                         "org.example.game) to name the package after",
                         folder.string())};
     }
+    auto metadata = readAppMetadata(folder / "config.xml");
+    if (!metadata) {
+        return metadata.error();
+    }
     AppFacts facts;
+    if (metadata->description.empty()) {
+        return Error{fmt::format(
+            "{}/config.xml has no <description>: say in a sentence or two what the game is (it "
+            "becomes the package's description)",
+            folder.string())};
+    }
+    facts.description = oneLine(metadata->description);
+    auto maintainer = maintainerOf(*metadata, folder / "config.xml");
+    if (!maintainer) {
+        return maintainer.error();
+    }
+    facts.maintainer = *maintainer;
+    facts.author = oneLine(metadata->author.empty() ? facts.maintainer : metadata->author);
+    facts.license = oneLine(metadata->license);
+    if (facts.license.empty()) {
+        progress("config.xml has no <license>: the copyright file says the licence is unknown");
+    }
     auto package = debianPackageName(*identifier);
     if (!package) {
         return Error{fmt::format("the identifier {} makes no Debian package name", *identifier)};
     }
     facts.package = *package;
     const std::string* version = infoString(*info, "CFBundleShortVersionString");
+    version = version != nullptr || metadata->version.empty() ? version : &metadata->version;
     if (version == nullptr) {
-        progress(fmt::format("Info.plist has no CFBundleShortVersionString: version {}",
-                             kFallbackVersion));
+        progress(fmt::format(
+            "neither Info.plist (CFBundleShortVersionString) nor config.xml gives a version: {}",
+            kFallbackVersion));
     }
     facts.version = version != nullptr ? *version : std::string(kFallbackVersion);
     // Debian versions of a package made here: no epoch and no Debian revision.
@@ -202,14 +258,67 @@ std::uintmax_t installedSize(const fs::path& root) {
     return size;
 }
 
-std::string maintainer() {
-    const char* fullName = std::getenv("DEBFULLNAME");
-    const char* email = std::getenv("DEBEMAIL");
-    email = email != nullptr ? email : std::getenv("EMAIL");
-    const char* user = std::getenv("USER");
-    const std::string who = user != nullptr && *user != '\0' ? user : "packager";
-    return oneLine(fmt::format("{} <{}>", fullName != nullptr ? fullName : who,
-                               email != nullptr ? email : who + "@localhost"));
+// Words folded into lines of at most `width` characters (a longer word stands alone).
+std::vector<std::string> folded(std::string_view text, std::size_t width) {
+    std::vector<std::string> lines(1);
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find(' ', start);
+        end = end == std::string_view::npos ? text.size() : end;
+        const std::string_view word = text.substr(start, end - start);
+        if (!lines.back().empty() && lines.back().size() + 1 + word.size() > width) {
+            lines.emplace_back();
+        }
+        lines.back() += lines.back().empty() ? std::string(word) : " " + std::string(word);
+        start = end + 1;
+    }
+    return lines;
+}
+
+constexpr std::size_t kSynopsisWidth = 72;
+
+// The description's first sentence, and what follows it.
+std::pair<std::string_view, std::string_view> firstSentence(std::string_view description) {
+    const std::size_t end = description.find(". ");
+    if (end == std::string_view::npos) {
+        return {description, {}};
+    }
+    return {description.substr(0, end + 1), description.substr(end + 2)};
+}
+
+// The first sentence as Debian's synopses are written: no article before it, no full stop after
+// it, cut at a word when longer than a line.
+std::string synopsisOf(std::string_view description) {
+    std::string synopsis(firstSentence(description).first);
+    while (!synopsis.empty() && (synopsis.back() == '.' || synopsis.back() == ' ')) {
+        synopsis.pop_back();
+    }
+    for (std::string_view article : {"A ", "An ", "The "}) {
+        if (synopsis.starts_with(article) && synopsis.size() > article.size()) {
+            synopsis.erase(0, article.size());
+            synopsis[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(synopsis[0])));
+            break;
+        }
+    }
+    return synopsis.size() > kSynopsisWidth ? folded(synopsis, kSynopsisWidth).front() : synopsis;
+}
+
+// The control file's Description: the synopsis, then the rest of the description and a word on
+// the runtime, folded.
+std::string controlDescription(const AppFacts& facts) {
+    std::string text = synopsisOf(facts.description);
+    const auto appendFolded = [&text](std::string_view paragraph) {
+        for (const std::string& line : folded(paragraph, kSynopsisWidth)) {
+            text += "\n " + line;
+        }
+    };
+    if (const std::string_view rest = firstSentence(facts.description).second; !rest.empty()) {
+        appendFolded(rest);
+        text += "\n .";
+    }
+    appendFolded(fmt::format("{} is a web game; it plays in the Marlet runtime that this package "
+                             "carries, in a window of its own or full screen.",
+                             facts.name));
+    return text;
 }
 
 // RFC 2822, as changelogs write dates; SOURCE_DATE_EPOCH makes builds reproducible.
@@ -247,7 +356,8 @@ Result<std::string> runtimeDependencies(const fs::path& runtime, const fs::path&
 }
 
 std::optional<Error> stage(const DebianPackageRequest& request, const AppFacts& facts,
-                           const fs::path& scratch, const fs::path& root) {
+                           const std::string& architecture, const fs::path& scratch,
+                           const fs::path& root) {
     const auto& progress = request.progress;
     const fs::path share = root / "usr/share";
     progress(fmt::format("Copying {} to /usr/share/{}", request.appFolder.string(), facts.package));
@@ -264,8 +374,12 @@ std::optional<Error> stage(const DebianPackageRequest& request, const AppFacts& 
     const Values values = {{"@PACKAGE@", facts.package},
                            {"@VERSION@", facts.version},
                            {"@NAME@", facts.name},
-                           {"@MAINTAINER@", maintainer()},
-                           {"@DATE@", changelogDate()}};
+                           {"@MAINTAINER@", facts.maintainer},
+                           {"@DATE@", changelogDate()},
+                           {"@AUTHOR@", fmt::format("{} {}", changelogDate().substr(12, 4),
+                                                    facts.author)},
+                           {"@LICENSE@", facts.license.empty() ? "unknown" : facts.license},
+                           {"@SYNOPSIS@", synopsisOf(facts.description)}};
     progress(fmt::format("Writing the launcher /usr/games/{} and {}.desktop", facts.package,
                          facts.package));
     Values desktopValues = values;
@@ -304,13 +418,33 @@ std::optional<Error> stage(const DebianPackageRequest& request, const AppFacts& 
     }
     fs::permissions(root / "usr", kProgramMode, error);
 
+    // The game plays with the very runtime it was packaged with, whatever else is installed.
+    const fs::path runtime = root / "usr/lib" / facts.package / "marlet";
+    progress(fmt::format("Adding the runtime {} as /usr/lib/{}/marlet",
+                         request.runtimeProgram.string(), facts.package));
+    fs::create_directories(runtime.parent_path(), error);
+    fs::permissions(runtime.parent_path(), kProgramMode, error);
+    const CommandOutput strip =
+        runCommand({"strip", "--strip-unneeded", "--remove-section=.comment",
+                    "--remove-section=.note", "-o", runtime.string(),
+                    request.runtimeProgram.string()});
+    if (strip.exitCode != 0) {
+        return Error{strip.exitCode == 127 || strip.exitCode == -1
+                         ? "strip is missing: install binutils"
+                         : fmt::format("could not copy the runtime {}: {}",
+                                       request.runtimeProgram.string(), oneLine(strip.output))};
+    }
+    fs::permissions(runtime, kProgramMode, error);
+
     progress("Finding the runtime's libraries (dpkg-shlibdeps)");
-    auto depends = runtimeDependencies(request.runtimeProgram, scratch);
+    auto depends = runtimeDependencies(runtime, scratch);
     if (!depends) {
         return depends.error();
     }
     Values controlValues = values;
     controlValues.emplace_back("@DEPENDS@", *depends);
+    controlValues.emplace_back("@ARCHITECTURE@", architecture);
+    controlValues.emplace_back("@DESCRIPTION@", controlDescription(facts));
     controlValues.emplace_back("@INSTALLED_SIZE@", std::to_string(installedSize(root)));
     return writeText(root / "DEBIAN/control", fromTemplate("control", controlValues), kFileMode);
 }
@@ -329,6 +463,13 @@ Result<fs::path> buildDebianPackage(const DebianPackageRequest& request) {
         return Error{
             fmt::format("the output folder {} does not exist", request.outputFolder.string())};
     }
+    // The runtime's architecture: the machine's, as dpkg names it.
+    const CommandOutput dpkgArchitecture = runCommand({"dpkg", "--print-architecture"}, {}, false);
+    const std::string architecture =
+        dpkgArchitecture.output.substr(0, dpkgArchitecture.output.find('\n'));
+    if (dpkgArchitecture.exitCode != 0 || architecture.empty()) {
+        return Error{"dpkg cannot tell this machine's architecture"};
+    }
     std::string pattern = (request.outputFolder / ".marlet-package-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         return Error{fmt::format("cannot write in {}: {}", request.outputFolder.string(),
@@ -338,10 +479,10 @@ Result<fs::path> buildDebianPackage(const DebianPackageRequest& request) {
     const fs::path root = scratch / "root";
     const fs::path built = scratch / "package.deb";
     const fs::path target =
-        request.outputFolder / fmt::format("{}_{}_all.deb", facts->package, facts->version);
+        request.outputFolder / fmt::format("{}_{}_{}.deb", facts->package, facts->version, architecture);
     fs::create_directory(root, error);
     fs::permissions(root, kProgramMode, error);
-    std::optional<Error> failure = stage(request, *facts, scratch, root);
+    std::optional<Error> failure = stage(request, *facts, architecture, scratch, root);
     if (!failure) {
         progress(fmt::format("Building {} with dpkg-deb", target.filename().string()));
         const CommandOutput dpkg = runCommand(

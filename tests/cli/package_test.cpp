@@ -14,9 +14,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-ProcessResult marlet(std::vector<std::string> args) {
+// The packager's name and address, as a developer's environment gives them.
+const std::vector<std::string> kPackager = {"DEBFULLNAME=Ana Lima", "DEBEMAIL=ana@example.org"};
+
+ProcessResult marlet(std::vector<std::string> args,
+                     const std::vector<std::string>& environment = kPackager) {
     args.insert(args.begin(), MARLET_PROGRAM);
-    return runProcess(args, std::chrono::seconds(120));
+    return runProcess(args, std::chrono::seconds(120), {}, environment);
+}
+
+std::string architecture() {
+    std::string out = runProcess({"/usr/bin/dpkg", "--print-architecture"}).out;
+    return out.substr(0, out.find('\n'));
 }
 
 bool contains(const std::string& text, const std::string& part) {
@@ -32,8 +41,9 @@ TEST(PackageCommand, PackageOfACreatedGameInstallsAndItsLauncherStartsTheGame) {
 
     auto packaged = marlet({"package", app.string(), "--output", (temp / "out").string()});
     ASSERT_EQ(packaged.exitCode, 0) << packaged.out << packaged.err;
-    const fs::path deb = temp / "out/org.example.lanes_1.0.0_all.deb";
-    EXPECT_TRUE(contains(packaged.out, "Building org.example.lanes_1.0.0_all.deb with dpkg-deb\n"));
+    const std::string name = "org.example.lanes_1.0.0_" + architecture() + ".deb";
+    const fs::path deb = temp / "out" / name;
+    EXPECT_TRUE(contains(packaged.out, "Building " + name + " with dpkg-deb\n"));
     EXPECT_TRUE(contains(packaged.out, "Wrote " + deb.string() + "\n")) << packaged.out;
     // Only the package is left in the output folder.
     std::vector<fs::path> written(fs::directory_iterator(temp / "out"), {});
@@ -46,16 +56,23 @@ TEST(PackageCommand, PackageOfACreatedGameInstallsAndItsLauncherStartsTheGame) {
                              "./usr/share/org.example.lanes/Info.plist\n",
                              "./usr/share/org.example.lanes/www/marlet.js\n",
                              "./usr/share/org.example.lanes/www/starter.js\n",
+                             "./usr/lib/org.example.lanes/marlet\n",
                              "./usr/share/applications/org.example.lanes.desktop\n",
                              "./usr/share/icons/hicolor/256x256/apps/org.example.lanes.png\n",
                              "./usr/share/doc/org.example.lanes/copyright\n"}) {
         EXPECT_TRUE(contains(contents.out, path)) << path << "\n" << contents.out;
     }
     EXPECT_FALSE(contains(contents.out, ".git")) << contents.out;
-    auto control =
-        runProcess({"/usr/bin/dpkg-deb", "--field", deb.string(), "Package", "Version", "Depends"});
-    EXPECT_TRUE(contains(control.out, "Package: org.example.lanes\nVersion: 1.0.0\n"));
+    auto control = runProcess({"/usr/bin/dpkg-deb", "--field", deb.string(), "Package", "Version",
+                               "Architecture", "Maintainer", "Depends", "Description"});
+    EXPECT_TRUE(contains(control.out, "Package: org.example.lanes\nVersion: 1.0.0\nArchitecture: " +
+                                          architecture() +
+                                          "\nMaintainer: Ana Lima <ana@example.org>\n"))
+        << control.out;
     EXPECT_TRUE(contains(control.out, "libwebkit2gtk-4.1-0")) << control.out;
+    // Debian's way: no article, no full stop; the rest of the description follows it.
+    EXPECT_TRUE(contains(control.out, "Description: Game made with Marlet\n lanes is a web game;"))
+        << control.out;
 
     const fs::path root = temp / "root";
     ASSERT_EQ(runProcess({"/usr/bin/dpkg-deb", "-x", deb.string(), root.string()}).exitCode, 0);
@@ -74,11 +91,14 @@ TEST(PackageCommand, PackageOfACreatedGameInstallsAndItsLauncherStartsTheGame) {
     auto run = runProcess(
         {(root / "usr/games/org.example.lanes").string(), "--headless", "--port", "0", "--timeout",
          "60", "--data-dir", (temp / "data").string(), "--until", "^Ready: "},
-        std::chrono::seconds(90), {}, {std::string("MARLET=") + MARLET_PROGRAM});
+        std::chrono::seconds(90));
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_TRUE(contains(run.out, "Page loaded: http://localhost:")) << run.out;
     EXPECT_TRUE(contains(run.out, "/usr/share/org.example.lanes/www/index.html")) << run.out;
     EXPECT_TRUE(contains(run.out, "\nReady: lanes on iOS ")) << run.out;
+    // The runtime it ran with is the one in the package, stripped.
+    EXPECT_LT(fs::file_size(root / "usr/lib/org.example.lanes/marlet"),
+              fs::file_size(MARLET_PROGRAM));
 }
 
 TEST(PackageCommand, BadInputIsOneLineAndLeavesNoPackage) {
@@ -95,6 +115,8 @@ TEST(PackageCommand, BadInputIsOneLineAndLeavesNoPackage) {
     fs::remove(temp / "no-image/Default-667h@2x.png");
     fs::remove(temp / "no-image/Default-Portrait@2x.png");
     ASSERT_EQ(marlet({"create", (temp / "good").string()}).exitCode, 0);
+    ASSERT_EQ(marlet({"create", (temp / "no-description").string()}).exitCode, 0);
+    temp.write("no-description/config.xml", "<widget id='org.example.d'><name>d</name></widget>");
     struct Case {
         std::vector<std::string> args;
         int exitCode;
@@ -117,16 +139,28 @@ TEST(PackageCommand, BadInputIsOneLineAndLeavesNoPackage) {
          "the version '1.0 beta' (CFBundleShortVersionString in Info.plist) is not a Debian "
          "version"},
         {{"package", (temp / "no-image").string(), "--output", out}, 1, "has no launch image"},
+        {{"package", (temp / "no-description").string(), "--output", out},
+         1,
+         "config.xml has no <description>: say in a sentence or two what the game is"},
         {{"package", (temp / "good").string(), "--output", (temp / "nowhere").string()},
          1,
          "the output folder " + (temp / "nowhere").string() + " does not exist"},
     };
-    for (const Case& test : cases) {
-        auto result = marlet(test.args);
+    const auto check = [](const ProcessResult& result, const Case& test) {
         EXPECT_EQ(result.exitCode, test.exitCode) << test.args.back();
         EXPECT_TRUE(contains(result.err, test.says)) << result.err;
         EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+    };
+    for (const Case& test : cases) {
+        check(marlet(test.args), test);
     }
+    // No author in config.xml and no packager in the environment: no address is made up.
+    const Case noMaintainer = {{"package", (temp / "good").string(), "--output", out},
+                               1,
+                               "names no maintainer for the package: write your name and e-mail "
+                               "address in it as <author email=\"you@example.org\">Your "
+                               "Name</author>, or set DEBFULLNAME and DEBEMAIL"};
+    check(marlet(noMaintainer.args, {"DEBFULLNAME=", "DEBEMAIL=", "EMAIL="}), noMaintainer);
     EXPECT_TRUE(fs::is_empty(temp / "out"));
 }
 
