@@ -19,6 +19,7 @@
 #include "foundation/url.h"
 #include "platform/gtk/desktop_photo_library.h"
 #include "platform/gtk/desktop_platform.h"
+#include "player_window_choice.h"
 #include "run_monitor.h"
 #include "run_options.h"
 #include "server/loopback_socket.h"
@@ -74,11 +75,12 @@ std::unique_ptr<XvfbServer> prepareDisplay(const RunOptions& options) {
         }
         return nullptr;
     }
-    // Square, so that the window fits when the interface turns.
+    // A player's window sits on a desktop's screen at its usual scale; the phone is square, so
+    // that the window fits when the interface turns.
     const int side =
         static_cast<int>(std::lround(std::max(options.device.width, options.device.height))) *
         options.device.scale;
-    auto server = XvfbServer::start(side, side);
+    auto server = options.player ? XvfbServer::start(1920, 1080) : XvfbServer::start(side, side);
     setenv("DISPLAY", server->display().c_str(), 1);
     setenv("GDK_BACKEND", "x11", 1);
     unsetenv("WAYLAND_DISPLAY");
@@ -241,14 +243,15 @@ int runRunCommand(std::span<const std::string_view> args) {
         return failure(error.what());
     }
     std::optional<DesktopPlatform> desktop;
+    const std::filesystem::path dataContainer =
+        options.dataDir.value_or(defaultDataDir(bundleIdentifier(options.appDir)));
     try {
         desktop.emplace(DesktopOptions{
             .bundle = options.appDir,
-            .dataContainer =
-                options.dataDir.value_or(defaultDataDir(bundleIdentifier(options.appDir))),
+            .dataContainer = dataContainer,
             .device = options.device,
             // A private display is made for the device: the page gets its pixel ratio.
-            .deviceScale = options.headless,
+            .deviceScale = options.headless && !options.player,
             .systemVersion = options.systemVersion,
             .localServer = {.port = options.port ? concretePort(*options.port)
                                                  : LocalServerSettings::kDefaultPort,
@@ -267,6 +270,9 @@ int runRunCommand(std::span<const std::string_view> args) {
                     .watchedFolder =
                         options.watch ? std::optional(options.appDir / "www") : std::nullopt,
                 },
+            .player = options.player ? std::optional(choosePlayerWindow(
+                                           options.appDir, dataContainer, options.fullscreen))
+                                     : std::nullopt,
         });
     } catch (const std::runtime_error& error) {
         return failure(error.what());

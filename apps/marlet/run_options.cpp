@@ -65,6 +65,13 @@ const std::string_view kRunUsage =
     "  --inspect              turn on the web inspector: with a display its window opens\n"
     "                         with the page; with --headless the remote inspector listens on\n"
     "                         127.0.0.1 and a line gives its addresses\n"
+    "  --player               the player's window, as the game's package starts it: resizable\n"
+    "                         (its size and full-screen state remembered in the data\n"
+    "                         container), full screen on F11, no status bar unless the page\n"
+    "                         shows it, the device's orientation following the window's\n"
+    "                         aspect; config.xml's PlayerWindowSize and PlayerFullscreen\n"
+    "                         give the first run's\n"
+    "  --fullscreen           the player's window, full screen (implies --player)\n"
     "  --quiet                do not print the page's console messages and uncaught errors\n"
     "                         (by default each is a line: SOURCE:LINE: console.log: TEXT)\n"
     "  --help                 show this text\n"
@@ -128,6 +135,11 @@ Result<RunOptions> parseRunOptions(std::span<const std::string_view> args) {
             options.inspect = true;
         } else if (arg == "--quiet") {
             options.quiet = true;
+        } else if (arg == "--player") {
+            options.player = true;
+        } else if (arg == "--fullscreen") {
+            options.player = true;
+            options.fullscreen = true;
         } else if (!arg.starts_with("--")) {
             if (appDir) {
                 return Error{fmt::format("unexpected argument '{}'", arg)};

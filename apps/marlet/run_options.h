@@ -43,6 +43,9 @@ struct RunOptions {
     bool watch = false;
     // Turn on the web inspector.
     bool inspect = false;
+    // The player's window in place of the simulated phone; full screen at start.
+    bool player = false;
+    bool fullscreen = false;
     // Keep the page's console messages and uncaught errors off the terminal.
     bool quiet = false;
     bool help = false;

@@ -69,6 +69,27 @@ class XDisplay {
         XSync(display_, False);
     }
 
+    // Resizes the window as a person dragging its corner would.
+    void resize(Window window, unsigned width, unsigned height) {
+        XResizeWindow(display_, window, width, height);
+        XSync(display_, False);
+    }
+    // Presses and releases the key (an X key symbol such as XK_F11) in the window.
+    void pressKey(Window window, KeySym key) {
+        XEvent event{};
+        event.xkey.type = KeyPress;
+        event.xkey.display = display_;
+        event.xkey.window = window;
+        event.xkey.root = DefaultRootWindow(display_);
+        event.xkey.time = CurrentTime;
+        event.xkey.same_screen = True;
+        event.xkey.keycode = XKeysymToKeycode(display_, key);
+        XSendEvent(display_, window, True, KeyPressMask, &event);
+        event.xkey.type = KeyRelease;
+        XSendEvent(display_, window, True, KeyReleaseMask, &event);
+        XSync(display_, False);
+    }
+
   private:
     Display* display_;
 };

@@ -24,6 +24,7 @@
 #include "platform/gtk/desktop_main_loop.h"
 #include "platform/gtk/desktop_pasteboard.h"
 #include "platform/gtk/desktop_photo_library.h"
+#include "platform/gtk/desktop_player_window.h"
 #include "platform/gtk/desktop_rotation.h"
 #include "platform/gtk/desktop_status_bar.h"
 #include "platform/gtk/desktop_store_review.h"
@@ -82,6 +83,24 @@ std::string bundleString(const Bundle& bundle, std::string_view key, std::string
     return text != nullptr ? *text : fallback;
 }
 
+// The screen: the device's, or the player's window.
+Rect screenBounds(const DesktopOptions& options) {
+    if (options.player) {
+        return {0, 0, options.player->size.width, options.player->size.height};
+    }
+    return {0, 0, options.device.width, options.device.height};
+}
+
+// The picture a player's window shows as its icon: the launch image.
+std::filesystem::path windowIcon(const std::filesystem::path& bundle) {
+    for (const char* name : {"Default-667h@2x.png", "Default-Portrait@2x.png", "Default.png"}) {
+        if (std::filesystem::is_regular_file(bundle / name)) {
+            return bundle / name;
+        }
+    }
+    return {};
+}
+
 std::unique_ptr<UrlOpener> makeUrlOpener(bool launch) {
     if (launch) {
         return std::make_unique<GioUrlOpener>();
@@ -120,6 +139,7 @@ struct DesktopPlatform::Impl {
     DesktopAlertPresenter alerts;
     DesktopLegacyWebView legacyWebView;
     DesktopRotation rotation;
+    std::optional<DesktopPlayerWindow> playerWindow;
     DesktopAudioSession audioSession;
     ThreadPool threadPool;
     ThreadPoolQueue backgroundQueue;
@@ -146,10 +166,10 @@ DesktopPlatform::Impl::Impl(DesktopOptions options_)
       webViews(mainLoop, folders, userDefaults, urlSchemes),
       urlCache(webViews, folders.library / "Caches"),
       application(notificationCenter, mainLoop),
-      statusBar(notificationCenter, options.device.width, options.device.statusBarHeight,
-                bundle.boolForInfoDictionaryKey("UIStatusBarHidden").value_or(false)),
-      views({.bounds = {0, 0, options.device.width, options.device.height},
-             .scale = options.device.scale},
+      statusBar(notificationCenter, screenBounds(options).width, options.device.statusBarHeight,
+                options.player.has_value() ||
+                    bundle.boolForInfoDictionaryKey("UIStatusBarHidden").value_or(false)),
+      views({.bounds = screenBounds(options), .scale = options.device.scale},
             bundleString(bundle, "CFBundleDisplayName",
                          bundleString(bundle, "CFBundleName", "Marlet")),
             application, statusBar, bundle),
@@ -194,6 +214,9 @@ DesktopPlatform::Impl::Impl(DesktopOptions options_)
           .developmentStartPage = options.developmentStartPage,
       } {
     webViews.setDeveloperTools(options.developerTools);
+    if (options.player) {
+        rotation.followWindow(options.player->size);
+    }
     if (const auto& folder = options.developerTools.watchedFolder) {
         // An editor's save is often a burst of writes and renames: one reload for it.
         constexpr std::chrono::milliseconds kQuiet(150);
@@ -257,8 +280,13 @@ void DesktopPlatform::setFirstFrameHandler(std::function<void()> handler) {
 
 bool DesktopPlatform::launch(std::shared_ptr<ApplicationDelegate> delegate) {
     const bool launched = impl_->application.launch(std::move(delegate), {});
-    if (auto window = impl_->views.keyWindow(); window && impl_->firstFrame) {
+    auto window = impl_->views.keyWindow();
+    if (window && impl_->firstFrame) {
         window->whenFirstDrawn(std::move(impl_->firstFrame));
+    }
+    if (window && impl_->options.player) {
+        impl_->playerWindow.emplace(*window, impl_->rotation, *impl_->options.player,
+                                    windowIcon(impl_->options.bundle));
     }
     impl_->rotation.launched();
     return launched;

@@ -13,6 +13,7 @@
 #include "platform/gtk/developer_tools.h"
 #include "platform/gtk/device_profile.h"
 #include "platform/gtk/dialog_answer.h"
+#include "platform/gtk/player_window_settings.h"
 #include "platform/platform.h"
 
 namespace marlet {
@@ -46,6 +47,9 @@ struct DesktopOptions {
     // A development server's page, loaded in place of the application's start page.
     std::optional<Url> developmentStartPage;
     DeveloperTools developerTools;
+    // A player's window in place of the simulated phone: resizable, full screen at will, no
+    // status bar unless the page shows it, no keys that turn the device.
+    std::optional<PlayerWindowSettings> player;
 };
 
 // The whole Linux desktop device on GTK and WebKitGTK: one window the size of the device's

@@ -44,6 +44,11 @@ int turned(int orientation, bool clockwise) {
     return kClockwise[(at % 4 + (clockwise ? 1 : 3)) % 4];
 }
 
+// The device's orientation that a window of the size shows: landscape when wider than high.
+int orientationOfAspect(Size size) {
+    return size.width > size.height ? 3 : 1;
+}
+
 }  // namespace
 
 DesktopRotation::DesktopRotation(DesktopViewFactory& views, DesktopStatusBar& statusBar,
@@ -69,12 +74,34 @@ DesktopRotation::~DesktopRotation() {
     }
 }
 
+void DesktopRotation::followWindow(Size size) {
+    windowSize_ = size;
+    device_.setOrientation(orientationOfAspect(size));
+}
+
+void DesktopRotation::windowResized(Size size) {
+    if (!windowSize_ || *windowSize_ == size) {
+        return;
+    }
+    windowSize_ = size;
+    const int orientation = orientationOfAspect(size);
+    if (device_.orientation() != orientation) {
+        // The interface turns with it where the application lets it.
+        device_.setOrientation(orientation);
+    }
+    // Turned or not, the page takes the window's size.
+    auto window = views_.keyWindow();
+    if (window && window->rootViewController() && window->frame().size() != size) {
+        resize(size, statusBar_.orientation());
+    }
+}
+
 void DesktopRotation::launched() {
     // At launch the interface takes a supported orientation whatever the controller says about
     // turning.
     turnTo(true);
     auto window = views_.keyWindow();
-    if (!window || keyHandler_ != 0) {
+    if (!window || keyHandler_ != 0 || windowSize_) {
         return;
     }
     keyHandler_ = g_signal_connect(
@@ -117,11 +144,9 @@ void DesktopRotation::turnTo(bool mayTurn) {
     }
 }
 
-void DesktopRotation::turnInterface(int orientation) {
+void DesktopRotation::resize(Size size, int orientation) {
     auto window = views_.keyWindow();
     auto root = window->rootViewController();
-    const Size size =
-        isLandscapeOrientation(orientation) ? Size{portrait_.height, portrait_.width} : portrait_;
     const bool resized = size != window->frame().size();
     if (resized) {
         root->viewWillTransitionToSize(size);
@@ -133,6 +158,12 @@ void DesktopRotation::turnInterface(int orientation) {
         root->viewWillLayoutSubviews();
         root->viewDidLayoutSubviews();
     }
+}
+
+void DesktopRotation::turnInterface(int orientation) {
+    const Size turned =
+        isLandscapeOrientation(orientation) ? Size{portrait_.height, portrait_.width} : portrait_;
+    resize(windowSize_.value_or(turned), orientation);
     const std::string statement = fmt::format(
         "Object.defineProperty(window, 'orientation', "
         "{{value: {}, configurable: true, enumerable: true}});"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "platform/geometry.h"
 
 namespace marlet {
@@ -26,6 +28,12 @@ class DesktopRotation {
     DesktopRotation(const DesktopRotation&) = delete;
     DesktopRotation& operator=(const DesktopRotation&) = delete;
 
+    // A player's window: its size is the screen's, and the device's orientation follows its
+    // aspect (landscape when wider than high); there are no keys to turn the device. Before
+    // launched().
+    void followWindow(Size size);
+    // The person resized the player's window.
+    void windowResized(Size size);
     // The window is shown: the interface starts in an orientation the controller supports, and
     // the person may turn the device.
     void launched();
@@ -37,6 +45,8 @@ class DesktopRotation {
   private:
     void turnTo(bool mayTurn);
     void turnInterface(int orientation);
+    // The screen, the status bar, the window and the root view take the size.
+    void resize(Size size, int orientation);
 
     DesktopViewFactory& views_;
     DesktopStatusBar& statusBar_;
@@ -45,6 +55,8 @@ class DesktopRotation {
     DesktopWebViewFactory& webViews_;
     DesktopLegacyWebView& legacyWebViews_;
     Size portrait_;
+    // The player's window's size, when the screen follows the window.
+    std::optional<Size> windowSize_;
     unsigned long keyHandler_ = 0;
 };
 

@@ -90,13 +90,41 @@ DesktopWindow::~DesktopWindow() {
 
 void DesktopWindow::setFrame(const Rect& frame) {
     frame_ = frame;
-    gtk_widget_set_size_request(window_, static_cast<int>(std::lround(frame.width)),
-                                static_cast<int>(std::lround(frame.height)));
-    gtk_window_resize(GTK_WINDOW(window_), static_cast<int>(std::lround(frame.width)),
-                      static_cast<int>(std::lround(frame.height)));
+    if (!resizable_) {
+        gtk_widget_set_size_request(window_, static_cast<int>(std::lround(frame.width)),
+                                    static_cast<int>(std::lround(frame.height)));
+        gtk_window_resize(GTK_WINDOW(window_), static_cast<int>(std::lround(frame.width)),
+                          static_cast<int>(std::lround(frame.height)));
+    }
     if (root_ && root_->isViewLoaded()) {
         root_->view()->setFrame(frame.bounds());
     }
+}
+
+void DesktopWindow::makeResizable(Size minimum) {
+    resizable_ = true;
+    GtkWindow* window = GTK_WINDOW(window_);
+    // The root view asks for its whole size; between it and the window a scrolled window that
+    // asks for none lets the person make the window smaller, and the root view then follows.
+    GtkWidget* frame = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(frame), GTK_POLICY_EXTERNAL,
+                                   GTK_POLICY_EXTERNAL);
+    g_object_ref(overlay_);
+    gtk_container_remove(GTK_CONTAINER(window_), overlay_);
+    gtk_container_add(GTK_CONTAINER(frame), overlay_);
+    g_object_unref(overlay_);
+    if (GtkWidget* viewport = gtk_bin_get_child(GTK_BIN(frame)); GTK_IS_VIEWPORT(viewport)) {
+        gtk_viewport_set_shadow_type(GTK_VIEWPORT(viewport), GTK_SHADOW_NONE);
+    }
+    gtk_container_add(GTK_CONTAINER(window_), frame);
+    gtk_widget_show_all(frame);
+    gtk_window_set_resizable(window, TRUE);
+    gtk_widget_set_size_request(window_, static_cast<int>(std::lround(minimum.width)),
+                                static_cast<int>(std::lround(minimum.height)));
+    gtk_window_set_default_size(window, static_cast<int>(std::lround(frame_.width)),
+                                static_cast<int>(std::lround(frame_.height)));
+    gtk_window_resize(window, static_cast<int>(std::lround(frame_.width)),
+                      static_cast<int>(std::lround(frame_.height)));
 }
 
 void DesktopWindow::whenFirstDrawn(std::function<void()> handler) {

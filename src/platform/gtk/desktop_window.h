@@ -29,8 +29,11 @@ class DesktopWindow final : public Window {
     Rect frame() const override { return frame_; }
     // The root view always takes the window's size.
     void setAutoresizesSubviews(bool /*autoresizes*/) override {}
-    // A new size when the interface turns; the root view follows.
+    // A new size when the interface turns; the root view follows. A resizable window has taken
+    // the size already: only the root view follows.
     void setFrame(const Rect& frame);
+    // The person may resize the window down to the minimum (a player's window).
+    void makeResizable(Size minimum);
     std::shared_ptr<ViewController> rootViewController() const override { return root_; }
     void setRootViewController(std::shared_ptr<ViewController> controller) override;
     // Loads the root's view, puts it in the window and shows the window, with the controller's
@@ -56,6 +59,7 @@ class DesktopWindow final : public Window {
     std::function<void()> firstDrawn_;
     unsigned long firstDrawHandler_ = 0;
     bool keyAndVisible_ = false;
+    bool resizable_ = false;
     std::shared_ptr<ViewController> root_;
 };
 
