@@ -81,7 +81,7 @@ TEST_F(PlayerWindowTest, ResizingTurnsTheInterfaceAndF11GoesFullScreen) {
     const auto xvfb = XvfbServer::start(1920, 1080);
     XDisplay display(xvfb->display());
     std::optional<Window> window;
-    const std::vector<std::string> steps = {"Size 800x600 at 0", "Size 500x700 at 0",
+    const std::vector<std::string> steps = {"Size 800x600 at 90", "Size 500x700 at 0",
                                             "Size 900x500 at 90", "Size 1920x1080 at 90",
                                             "Size 900x500 at 90"};
     std::size_t step = 0;

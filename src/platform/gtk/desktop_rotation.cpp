@@ -172,7 +172,9 @@ void DesktopRotation::turnInterface(int orientation) {
     if (auto legacy = legacyWebViews_.last()) {
         legacy->stringByEvaluatingJavaScriptFromString(statement);
     } else if (auto webView = webViews_.last()) {
+        // The page now hears of the turn; pages loaded later start turned.
         webView->evaluateJavaScript(statement, nullptr);
+        webView->setInterfaceAngle(pageAngle(orientation));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/gtk/desktop_web_view.h"
 
+#include <fmt/format.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
@@ -155,8 +156,26 @@ DesktopWebView::~DesktopWebView() {
     for (const auto& channel : channels_) {
         g_signal_handler_disconnect(contentManager_, channel->handler);
     }
+    if (angleScript_ != nullptr) {
+        webkit_user_script_unref(angleScript_);
+    }
     g_object_unref(contentManager_);
     g_object_unref(webView_);
+}
+
+void DesktopWebView::setInterfaceAngle(int angle) {
+    if (angleScript_ != nullptr) {
+        webkit_user_content_manager_remove_script(contentManager_, angleScript_);
+        webkit_user_script_unref(angleScript_);
+    }
+    const std::string source = fmt::format(
+        "Object.defineProperty(window, 'orientation', "
+        "{{value: {}, configurable: true, enumerable: true}});",
+        angle);
+    angleScript_ = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                          nullptr);
+    webkit_user_content_manager_add_script(contentManager_, angleScript_);
 }
 
 std::shared_ptr<View> DesktopWebView::scrollView() const {

@@ -19,6 +19,7 @@
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
+typedef struct _WebKitUserScript WebKitUserScript;
 typedef struct _WebKitNavigationAction WebKitNavigationAction;
 
 namespace marlet {
@@ -81,6 +82,9 @@ class DesktopWebView final : public DesktopView, public WebView {
     void enableInspector(bool show);
     // Reloads the page and everything it uses, whatever the cache holds.
     void reloadFromOrigin();
+    // Pages loaded from now on start with window.orientation at this angle (degrees the
+    // interface is turned from portrait), as a phone's do.
+    void setInterfaceAngle(int angle);
 
     // Writes a PNG of the visible page; done gets none, or why it failed, on the main thread.
     void snapshot(const std::filesystem::path& file, SnapshotDone done);
@@ -100,6 +104,7 @@ class DesktopWebView final : public DesktopView, public WebView {
     MainLoop& mainLoop_;
     WebKitWebView* webView_;
     WebKitUserContentManager* contentManager_;
+    WebKitUserScript* angleScript_ = nullptr;
     std::shared_ptr<DesktopScrollView> scrollView_;
     std::map<std::string, std::shared_ptr<ScriptMessageHandler>, std::less<>> handlers_;
     std::map<std::string, std::shared_ptr<ScriptMessageHandlerWithReply>, std::less<>>
