@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 #include <utility>
 
 namespace marlet {
@@ -13,6 +14,7 @@ struct ClassTable {
     std::map<std::string, MLTClassRegistry::PluginFactory, std::less<>> plugins;
     std::map<std::string, MLTClassRegistry::EngineFactory, std::less<>> engines;
     std::map<std::string, MLTClassRegistry::SettingsCheck, std::less<>> settingsChecks;
+    std::set<std::string, std::less<>> pageStart;
 };
 
 // Made on first use: classes register themselves during static initialisation.
@@ -59,6 +61,16 @@ void MLTClassRegistry::checkSettings(std::string_view className, const Preferenc
 bool MLTClassRegistry::classExists(std::string_view className) {
     std::lock_guard lock(table().mutex);
     return table().plugins.contains(className) || table().engines.contains(className);
+}
+
+bool MLTClassRegistry::registerPageStartClass(std::string className) {
+    std::lock_guard lock(table().mutex);
+    return table().pageStart.insert(std::move(className)).second;
+}
+
+bool MLTClassRegistry::startsWithEveryPage(std::string_view className) {
+    std::lock_guard lock(table().mutex);
+    return table().pageStart.contains(className);
 }
 
 std::shared_ptr<MLTPlugin> MLTClassRegistry::makePlugin(

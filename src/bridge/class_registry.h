@@ -36,6 +36,10 @@ class MLTClassRegistry {
 
     // A class of that name exists, of either kind.
     static bool classExists(std::string_view className);
+    // Marks a plugin class whose page side has a start step that the plugin takes itself at
+    // every page: it starts at launch whenever its feature is configured.
+    static bool registerPageStartClass(std::string className);
+    static bool startsWithEveryPage(std::string_view className);
     // None when there is no such plugin class or its factory gives none.
     static std::shared_ptr<MLTPlugin> makePlugin(std::string_view className,
                                                  const Platform& platform,
@@ -67,6 +71,14 @@ class MLTClassRegistry {
     extern "C" const bool marlet_settings_check_##Class;                            \
     const bool marlet_settings_check_##Class =                                      \
         ::marlet::MLTClassRegistry::registerSettingsCheck(#Class, &Class::checkSettings)
+
+// MARLET_REGISTER_PLUGIN for a plugin class that takes its page's start step itself at every
+// page.
+#define MARLET_REGISTER_PAGE_START_PLUGIN(Class) \
+    MARLET_REGISTER_PLUGIN(Class);               \
+    extern "C" const bool marlet_page_start_##Class; \
+    const bool marlet_page_start_##Class =           \
+        ::marlet::MLTClassRegistry::registerPageStartClass(#Class)
 
 // The same for an engine class, made with a static Class::initWithFrame(platform, frame) that
 // returns a shared_ptr to the engine, or none.

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "bridge/class_registry.h"
@@ -285,6 +286,15 @@ void MLTViewController::viewDidLoad() {
     }
     if (backupType == "local" && pluginsMap_.contains("localstorage")) {
         startupPluginNames_.push_back("localstorage");
+    }
+    // A plugin whose page side has a start step takes it itself at every page, so a page that
+    // never calls it still gets its configured settings.
+    for (const auto& [feature, className] : pluginsMap_) {
+        if (MLTClassRegistry::startsWithEveryPage(className) &&
+            std::find(startupPluginNames_.begin(), startupPluginNames_.end(), feature) ==
+                startupPluginNames_.end()) {
+            startupPluginNames_.push_back(feature);
+        }
     }
     if (!startupPluginNames_.empty()) {
         MLTTimer::start("TotalPluginStartup");

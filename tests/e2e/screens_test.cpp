@@ -36,6 +36,8 @@ struct Screens {
     std::string until = "^E2E heard";
     // A launch image for the phone, all green.
     bool launchImage = false;
+    // The status bar's feature is marked to start at launch.
+    bool statusBarOnload = true;
 };
 
 void writeSolidPng(const fs::path& file, int width, int height, Png::Rgb colour) {
@@ -57,6 +59,8 @@ class ScreensTest : public MarletRunTest {
         const fs::path appDir = app("screens");
         replaceIn(appDir / "config.xml", "<!-- preferences -->", screens.preferences);
         replaceIn(appDir / "config.xml", "<!-- features -->", screens.features);
+        replaceIn(appDir / "config.xml", "<!-- status bar onload -->",
+                  screens.statusBarOnload ? R"(<param name="onload" value="true" />)" : "");
         replaceIn(appDir / "config.xml", "\"index.html\"",
                   "\"index.html#" + screens.commands + "\"");
         if (screens.launchImage) {
@@ -91,6 +95,28 @@ TEST_F(ScreensTest, StatusBarStripHasTheConfiguredColourAndThePageStartsBelowIt)
     EXPECT_EQ(png.at(749, 1333), kBlue);
     EXPECT_GT(png.count(kWhite, 0, kBar), 100) << "the clock and the battery in white";
     EXPECT_EQ(png.count(kBlack, 0, kBar), 0);
+    EXPECT_EQ(png.count(kRed, kBar, png.height()), 0);
+}
+
+TEST_F(ScreensTest, PageThatNeverCallsTheStatusBarStillStartsBelowItsConfiguredStrip) {
+    // The feature is not marked onload and the page only logs through marlet.exec.
+    const ProcessResult result = runScreens({
+        .preferences = R"(<preference name="StatusBarOverlaysWebView" value="false" />
+                          <preference name="StatusBarBackgroundColor" value="#FF0000" />)",
+        .commands = "quiet",
+        .statusBarOnload = false,
+    });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.printed("E2E size 375x647"));
+    EXPECT_TRUE(result.printed("E2E heard "));
+
+    const Png png(screenshot());
+    ASSERT_EQ(png.width(), 750);
+    ASSERT_EQ(png.height(), 1334);
+    EXPECT_EQ(png.at(1, 1), kRed);
+    EXPECT_EQ(png.at(749, kBar - 1), kRed);
+    EXPECT_EQ(png.at(1, kBar), kBlue);
+    EXPECT_GT(png.count(kBlack, 0, kBar), 100) << "the clock and the battery, dark by default";
     EXPECT_EQ(png.count(kRed, kBar, png.height()), 0);
 }
 
@@ -202,6 +228,34 @@ TEST_F(ScreensTest, LandscapeLockTurnsTheWindowAndUnlockTurnsItBack) {
     EXPECT_EQ(portrait.height(), 1334);
 }
 
+TEST_F(ScreensTest, TurnedWindowTakesExactlyTheTurnedSizeWithThePageFillingIt) {
+    // The page under the bar, as most games have it: nothing but the page below the strip.
+    const ProcessResult locked = runScreens({
+        .commands = "ScreenOrientation.screenOrientation:8",
+        .features = kOrientationFeature,
+    });
+    EXPECT_EQ(locked.exitCode, 0);
+    EXPECT_TRUE(locked.printed("E2E size 667x375"));
+    const Png landscape(screenshot());
+    ASSERT_EQ(landscape.width(), 1334);
+    ASSERT_EQ(landscape.height(), 750);
+    EXPECT_EQ(landscape.count(kBlue, kBar, landscape.height()), 1334 * (750 - kBar))
+        << "no band of the window's ground";
+
+    const ProcessResult back = runScreens({
+        .commands = "ScreenOrientation.screenOrientation:8,wait:500,"
+                    "ScreenOrientation.screenOrientation:1",
+        .features = kOrientationFeature,
+    });
+    EXPECT_EQ(back.exitCode, 0);
+    EXPECT_TRUE(back.printed("E2E size 375x667"));
+    EXPECT_TRUE(back.printed("E2E turns 90 0"));
+    const Png portrait(screenshot());
+    ASSERT_EQ(portrait.width(), 750);
+    ASSERT_EQ(portrait.height(), 1334);
+    EXPECT_EQ(portrait.count(kBlue, kBar, portrait.height()), 750 * (1334 - kBar));
+}
+
 constexpr char kAudioFeature[] =
     R"(<feature name="AudioRoute"><param name="ios-package" value="AudioRoute" /></feature>)";
 
@@ -243,6 +297,31 @@ TEST_F(ScreensTest, AudioRouteOverrideMovesTheSoundToTheSpeakerAndBack) {
                        "currentOutputs=[\"builtin-speaker\"] overrideOutput=null "
                        "setRouteChangeCallback=\"override\" currentOutputs=[\"headphones\"] "
                        "overrideOutput!\"'output' was null\""));
+}
+
+TEST_F(ScreensTest, AudioRouteOverrideTheSoundServerRefusesIsAnErrorAndChangesNothing) {
+    // With -n the sinks' modules follow the protocol's: the headphones are module 1.
+    SoundServer server(temp_ / "pulse",
+                       {{"headphones", "headphone"}, {"speaker", "speaker"}, {"tv", "tv"}});
+    ASSERT_EQ(server.pactl({"set-default-sink", "headphones"}), 0);
+    // Once the sound is on the speaker the headphones go, so undoing the override is refused;
+    // then the person moves the sound to the television.
+    const ProcessResult result = runScreens(
+        {.commands = "AudioRoute.setRouteChangeCallback,AudioRoute.overrideOutput:speaker,"
+                     "wait:1000,mark:overridden,wait:1000,AudioRoute.overrideOutput:default,"
+                     "mark:refused,wait:1500",
+         .features = kAudioFeature},
+        [&](std::string_view line) {
+            if (line == "E2E mark overridden") {
+                server.pactl({"unload-module", "1"});
+            } else if (line == "E2E mark refused") {
+                server.pactl({"set-default-sink", "tv"});
+            }
+        });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.printed(
+        "E2E results overrideOutput=null setRouteChangeCallback=\"override\" "
+        "overrideOutput!\"No such entity\" setRouteChangeCallback=\"route-config-change\""));
 }
 
 TEST_F(ScreensTest, AudioRouteWithoutASoundServerStillAnswers) {

@@ -163,10 +163,55 @@ TEST_F(StatusBarTest, EventsReachThePageOnlyAfterReadyAndUntilTheNextPage) {
     EXPECT_TRUE(game->takeResults().empty()) << "a new page must send _ready again";
 }
 
+TEST_F(StatusBarTest, ConfiguredOverlayOffPutsEveryPageBelowTheBarOverItsColour) {
+    // Not marked onload, and no page ever calls the plugin.
+    game = std::make_unique<StartedGame>(preference("StatusBarOverlaysWebView", "false") +
+                                         preference("StatusBarBackgroundColor", "#FF0000") +
+                                         feature("StatusBar", "MLTStatusBar", false));
+    plugin = std::dynamic_pointer_cast<MLTStatusBar>(
+        game->controller()->pluginObjects().at("MLTStatusBar"));
+    ASSERT_TRUE(plugin) << "started at launch";
+    EXPECT_FALSE(plugin->statusBarOverlaysWebView());
+    EXPECT_EQ(webViewFrame(), (Rect{0, 20, 375, 647}));
+    ASSERT_TRUE(backgroundViewShown());
+    EXPECT_EQ(plugin->statusBarBackgroundView()->backgroundColor(), kRed);
+
+    // A page that laid itself under the bar; the next page gets the configured overlay again.
+    call("overlaysWebView", {Value(true)});
+    EXPECT_EQ(webViewFrame(), (Rect{0, 0, 375, 667}));
+    game->engine().startPageLoad();
+    EXPECT_FALSE(plugin->statusBarOverlaysWebView());
+    EXPECT_EQ(webViewFrame(), (Rect{0, 20, 375, 647}));
+    EXPECT_TRUE(backgroundViewShown());
+    EXPECT_TRUE(game->takeResults().empty()) << "nothing is sent without _ready";
+}
+
+TEST_F(StatusBarTest, ATapScrollsThePageToItsTopOnlyWhenConfigured) {
+    const auto scrolledToTop = [this] {
+        game->sim.mainLoop().runPending();
+        const auto& scripts = game->engine().evaluatedScripts();
+        const bool scrolled = std::any_of(scripts.begin(), scripts.end(), [](const auto& script) {
+            return script.find("window.scrollTo(") != std::string::npos;
+        });
+        game->engine().clearRecords();
+        return scrolled;
+    };
+    for (const char* value : {"", "false", "true"}) {
+        SCOPED_TRACE(value);
+        start(*value ? preference("StatusBarDefaultScrollToTop", value) : "");
+        call("_ready");
+        game->takeResults();
+        bar().tap();
+        EXPECT_EQ(game->takeResults(),
+                  std::vector<std::string>{"'MLTStatusBar1',1,{\"type\":\"tap\"},1"});
+        bar().tap();
+        EXPECT_EQ(scrolledToTop(), std::string_view(value) == "true");
+    }
+}
+
 TEST_F(StatusBarTest, ReadyWithOverlayOffPutsTheWebViewBelowTheBarOverItsColour) {
     start(preference("StatusBarOverlaysWebView", "false") +
           preference("StatusBarBackgroundColor", "#FF0000"));
-    EXPECT_EQ(webViewFrame(), (Rect{0, 0, 375, 667})) << "the preference waits for _ready";
     call("_ready");
     EXPECT_FALSE(plugin->statusBarOverlaysWebView());
     EXPECT_EQ(webViewFrame(), (Rect{0, 20, 375, 647}));

@@ -39,6 +39,8 @@ constexpr StyleName kStyleNames[] = {
 };
 
 constexpr auto kFrameChangeDelay = std::chrono::milliseconds(100);
+// What the web view's scroll view does on a tap on the bar when it scrolls to the top.
+constexpr char kScrollToTopStatement[] = "window.scrollTo({top: 0, behavior: 'smooth'});";
 // Under a double-height bar (a call in progress) an overlaying web view starts below the
 // normal bar's part of it.
 constexpr double kNormalBarHeight = 20;
@@ -50,7 +52,9 @@ constexpr std::uint32_t kBackgroundViewMask =
 
 }  // namespace
 
-MARLET_REGISTER_PLUGIN(MLTStatusBar);
+// The page's start step (the configured overlay) is taken here at every page, so the status
+// bar starts with the application whenever it is configured.
+MARLET_REGISTER_PAGE_START_PLUGIN(MLTStatusBar);
 
 const MLTActionTable& MLTStatusBar::actionTable() const {
     static const auto table = MLTActionTable::of<MLTStatusBar>({
@@ -104,15 +108,28 @@ void MLTStatusBar::pluginInitialize() {
     if (auto style = settingForKey("StatusBarStyle")) {
         setStatusBarStyle(*style);
     }
-    // The tap catcher: the bar's taps come here, and nothing scrolls.
+    const auto scrollsToTop = settingForKey("StatusBarDefaultScrollToTop");
+    webViewScrollsToTop_ = scrollsToTop && boolValue(*scrollsToTop);
+    // The tap catcher: the bar's taps come here.
     observers_.push_back(
         center.addObserver(StatusBarTapNotification, &statusBar(),
                            [this](const Notification&) { scrollViewShouldScrollToTop(); }));
     statusBarVisible_ = !statusBar().isHidden();
+    applyOverlaysWebViewSetting();
 }
 
 void MLTStatusBar::onReset() {
     eventsCallbackId_.reset();
+    applyOverlaysWebViewSetting();
+}
+
+void MLTStatusBar::applyOverlaysWebViewSetting() {
+    if (auto overlays = settingForKey("StatusBarOverlaysWebView")) {
+        setStatusBarOverlaysWebView(boolValue(*overlays));
+        if (statusBarOverlaysWebView_) {
+            resizeWebView();
+        }
+    }
 }
 
 std::optional<std::string> MLTStatusBar::settingForKey(std::string_view key) const {
@@ -125,12 +142,7 @@ std::optional<std::string> MLTStatusBar::settingForKey(std::string_view key) con
 void MLTStatusBar::_ready(const MLTInvokedUrlCommand& command) {
     eventsCallbackId_ = command.callbackId();
     updateIsVisible(!statusBar().isHidden());
-    if (auto overlays = settingForKey("StatusBarOverlaysWebView")) {
-        setStatusBarOverlaysWebView(boolValue(*overlays));
-        if (statusBarOverlaysWebView_) {
-            resizeWebView();
-        }
-    }
+    applyOverlaysWebViewSetting();
 }
 
 void MLTStatusBar::overlaysWebView(const MLTInvokedUrlCommand& command) {
@@ -415,6 +427,13 @@ void MLTStatusBar::updateIsVisible(bool statusBarVisible) {
 
 bool MLTStatusBar::scrollViewShouldScrollToTop() {
     fireTappedEvent();
+    // The catcher itself never scrolls; the page does when its web view is set to. The
+    // desktop's web view has no scroll to the top of its own, so the page is told to.
+    if (webViewScrollsToTop_) {
+        if (auto delegate = commandDelegate()) {
+            delegate->evalJs(kScrollToTopStatement);
+        }
+    }
     return false;
 }
 

@@ -37,6 +37,7 @@ class MLTStatusBar : public MLTPlugin {
         double safeAreaTop = 0;
     };
 
+    // Both also take the page's start step: the configured overlay, for every page.
     void pluginInitialize() override;
     void onReset() override;
 
@@ -57,6 +58,8 @@ class MLTStatusBar : public MLTPlugin {
     // "default", "lightcontent", "blacktranslucent", "blackopaque" in any letter case; other
     // names do nothing.
     void setStatusBarStyle(std::string_view styleName);
+    // "StatusBarOverlaysWebView", when set: the overlay, and the web view resized.
+    void applyOverlaysWebViewSetting();
     void setStyleForStatusBar(int style);
     void hideStatusBar();
     void showStatusBar();
@@ -70,7 +73,8 @@ class MLTStatusBar : public MLTPlugin {
     void updateIsVisible(bool statusBarVisible);
     void statusBarDidChangeFrame(const Notification& notification);
     void marletViewWillAppear(const Notification& notification);
-    // The tap catcher's answer: fires the tap event and refuses to scroll.
+    // The tap catcher's answer: fires the tap event and refuses to scroll itself; the page
+    // scrolls to its top when "StatusBarDefaultScrollToTop" is true.
     bool scrollViewShouldScrollToTop();
 
     bool statusBarOverlaysWebView() const { return statusBarOverlaysWebView_; }
@@ -111,6 +115,8 @@ class MLTStatusBar : public MLTPlugin {
     std::optional<Color> statusBarBackgroundColor_;
     std::optional<std::string> eventsCallbackId_;
     bool statusBarVisible_ = true;
+    // "StatusBarDefaultScrollToTop", read at start.
+    bool webViewScrollsToTop_ = false;
     std::vector<NotificationCenter::Token> observers_;
 };
 
