@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <pulse/pulseaudio.h>
 
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -70,7 +71,12 @@ struct DesktopAudioSession::Pulse {
     void routeChanged(int reason);
     void said(std::string line);
     void serverGone(const char* why);
-    std::optional<std::string> run(pa_operation* operation);
+    // Starts a request with its completion and waits for the server's answer: none, or why
+    // it failed or was refused.
+    std::optional<std::string> run(
+        const std::function<pa_operation*(pa_context_success_cb_t, void*)>& start);
+    // The sound to the sink's port, or with no port to the sink as the default.
+    std::optional<std::string> moveTo(const std::string& sink, const std::string& port);
     std::optional<std::string> overrideToSpeaker();
     std::optional<std::string> undoOverride();
 
@@ -247,9 +253,30 @@ void DesktopAudioSession::Pulse::apply(Refresh& look) {
     route = std::move(now);
 }
 
-std::optional<std::string> DesktopAudioSession::Pulse::run(pa_operation* operation) {
+namespace {
+
+// A request the server answers with a success flag.
+struct Request {
+    pa_threaded_mainloop* loop;
+    bool answered = false;
+    bool succeeded = false;
+};
+
+// Completion of a request: records the answer and wakes the waiting thread.
+void answered(pa_context*, int success, void* data) {
+    auto* request = static_cast<Request*>(data);
+    request->answered = true;
+    request->succeeded = success != 0;
+    pa_threaded_mainloop_signal(request->loop, 0);
+}
+
+}  // namespace
+
+std::optional<std::string> DesktopAudioSession::Pulse::run(
+    const std::function<pa_operation*(pa_context_success_cb_t, void*)>& start) {
+    Request request{loop};
+    pa_operation* operation = start(&answered, &request);
     if (operation == nullptr) {
-        overridePending = false;
         return std::string(pa_strerror(pa_context_errno(context)));
     }
     while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
@@ -257,21 +284,28 @@ std::optional<std::string> DesktopAudioSession::Pulse::run(pa_operation* operati
     }
     const bool done = pa_operation_get_state(operation) == PA_OPERATION_DONE;
     pa_operation_unref(operation);
-    if (!done) {
-        overridePending = false;
+    if (!done || !request.answered || !request.succeeded) {
         return std::string(pa_strerror(pa_context_errno(context)));
     }
     return std::nullopt;
 }
 
-namespace {
-
-// Completion of a server request: wakes the waiting thread.
-void succeeded(pa_context*, int /*success*/, void* loop) {
-    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+std::optional<std::string> DesktopAudioSession::Pulse::moveTo(const std::string& sink,
+                                                              const std::string& port) {
+    // The change the server makes is this application's override; a refused one changes
+    // nothing, so the next change is someone else's.
+    overridePending = true;
+    auto error = run([&](pa_context_success_cb_t done, void* request) {
+        return port.empty()
+                   ? pa_context_set_default_sink(context, sink.c_str(), done, request)
+                   : pa_context_set_sink_port_by_name(context, sink.c_str(), port.c_str(), done,
+                                                      request);
+    });
+    if (error) {
+        overridePending = false;
+    }
+    return error;
 }
-
-}  // namespace
 
 std::optional<std::string> DesktopAudioSession::Pulse::overrideToSpeaker() {
     auto current = sinks.find(defaultSink);
@@ -285,10 +319,13 @@ std::optional<std::string> DesktopAudioSession::Pulse::overrideToSpeaker() {
             if (port.name == sink.activePort) {
                 return std::nullopt;
             }
-            restore = Restore{sink.name, sink.activePort};
-            overridePending = true;
-            return run(pa_context_set_sink_port_by_name(context, sink.name.c_str(),
-                                                        port.name.c_str(), &succeeded, loop));
+            // Taken first: the sinks are looked at afresh while the server answers.
+            Restore back{sink.name, sink.activePort};
+            auto error = moveTo(sink.name, port.name);
+            if (!error) {
+                restore = std::move(back);
+            }
+            return error;
         }
     }
     for (const auto& [name, sink] : sinks) {
@@ -298,9 +335,12 @@ std::optional<std::string> DesktopAudioSession::Pulse::overrideToSpeaker() {
         if (name == defaultSink) {
             return std::nullopt;
         }
-        restore = Restore{defaultSink, {}};
-        overridePending = true;
-        return run(pa_context_set_default_sink(context, name.c_str(), &succeeded, loop));
+        Restore back{defaultSink, {}};
+        auto error = moveTo(name, {});
+        if (!error) {
+            restore = std::move(back);
+        }
+        return error;
     }
     return std::string("There is no speaker to send the sound to.");
 }
@@ -309,13 +349,18 @@ std::optional<std::string> DesktopAudioSession::Pulse::undoOverride() {
     if (!restore) {
         return std::nullopt;
     }
-    const Restore back = *std::exchange(restore, std::nullopt);
-    overridePending = true;
-    if (back.port.empty()) {
-        return run(pa_context_set_default_sink(context, back.sink.c_str(), &succeeded, loop));
+    const Restore back = *restore;
+    // Already there (the person moved it back): nothing changes, nothing is pending.
+    const auto sink = sinks.find(back.sink);
+    const bool there = back.port.empty()
+                           ? defaultSink == back.sink
+                           : sink != sinks.end() && sink->second.activePort == back.port;
+    auto error = there ? std::nullopt : moveTo(back.sink, back.port);
+    // Refused: the override is still in force, and a later undo tries again.
+    if (!error) {
+        restore.reset();
     }
-    return run(pa_context_set_sink_port_by_name(context, back.sink.c_str(), back.port.c_str(),
-                                                &succeeded, loop));
+    return error;
 }
 
 DesktopAudioSession::DesktopAudioSession(MainLoop& mainLoop, NotificationCenter& center)
