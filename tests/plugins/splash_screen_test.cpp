@@ -7,6 +7,7 @@
 #include <numbers>
 #include <string>
 
+#include "foundation/preferences.h"
 #include "platform/activity_indicator_view.h"
 #include "platform/image_view.h"
 #include "platform/status_bar.h"
@@ -102,28 +103,60 @@ TEST(SplashScreenRulesTest, ImageNameByDeviceOrientationAndSupportedOrientations
 }
 
 TEST(SplashScreenRulesTest, FadeLengthAndWaitInWholeSeconds) {
-    using Timing = MLTSplashScreen::Timing;
+    constexpr auto kUntilHidden = std::nullopt;
+    // The longest wait a main loop can time: 2^32 - 1 milliseconds, in whole seconds.
+    constexpr auto kLongest = 4294967s;
     const struct {
         const char* name;
-        Timing timing;
+        // SplashScreenDelay, FadeSplashScreenDuration and FadeSplashScreen as written, or none.
+        const char* delay;
+        const char* fadeDuration;
+        const char* fade;
+        bool manual;
         bool force;
-        double fade;
-        std::chrono::seconds wait;
+        double fadeMs;
+        std::optional<std::chrono::seconds> wait;
     } cases[] = {
-        {"defaults", {}, false, 500, 2s},
-        {"half a second written in seconds", {.fadeDuration = 0.5}, false, 500, 2s},
-        {"30 is milliseconds", {.fadeDuration = 30}, false, 30, 2s},
-        {"29 is seconds", {.fadeDuration = 29}, false, 29000, 0s},
-        {"no fade", {.fade = false}, false, 0, 3s},
-        {"short delay", {.delay = 900}, false, 500, 0s},
-        {"manual waits the fade", {.fadeDuration = 2500, .manual = true}, false, 2500, 2s},
-        {"hide waits the fade", {.fadeDuration = 1500}, true, 1500, 1s},
-        {"hide with the default fade", {}, true, 500, 0s},
+        {"defaults", nullptr, nullptr, nullptr, false, false, 500, 2s},
+        {"half a second written in seconds", nullptr, "0.5", nullptr, false, false, 500, 2s},
+        {"30 is milliseconds", nullptr, "30", nullptr, false, false, 30, 2s},
+        {"29 is seconds", nullptr, "29", nullptr, false, false, 29000, 0s},
+        {"no fade", nullptr, nullptr, "false", false, false, 0, 3s},
+        {"short delay", "900", nullptr, nullptr, false, false, 500, 0s},
+        {"manual waits the fade", nullptr, "2500", nullptr, true, false, 2500, 2s},
+        {"hide waits the fade", nullptr, "1500", nullptr, false, true, 1500, 1s},
+        {"hide with the default fade", nullptr, nullptr, nullptr, false, true, 500, 0s},
+        {"a negative fade is none", nullptr, "-2", nullptr, false, false, 0, 3s},
+        {"a delay of 48 days", "4.2e9", nullptr, nullptr, false, false, 500, 4199999s},
+        {"beyond 32-bit milliseconds", "4294970296", nullptr, nullptr, false, false, 500,
+         kUntilHidden},
+        {"beyond nanoseconds", "1e13", nullptr, nullptr, false, false, 500, kUntilHidden},
+        {"beyond every integer", "1e30", nullptr, nullptr, false, false, 500, kUntilHidden},
+        {"hide still fades after a delay too long", "1e30", nullptr, nullptr, false, true, 500,
+         0s},
+        {"manual ignores a delay too long", "1e30", "2500", nullptr, true, false, 2500, 2s},
+        {"an infinite fade is the longest", nullptr, "1e39", nullptr, false, true, 4294967295.0,
+         kLongest},
+        {"an infinite fade leaves no wait", nullptr, "1e39", nullptr, false, false, 4294967295.0,
+         0s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(MLTSplashScreen::fadeMilliseconds(c.timing), c.fade);
-        EXPECT_EQ(MLTSplashScreen::hideWait(c.timing, c.force), c.wait);
+        Preferences settings;
+        const std::pair<const char*, const char*> written[] = {
+            {"SplashScreenDelay", c.delay},
+            {"FadeSplashScreenDuration", c.fadeDuration},
+            {"FadeSplashScreen", c.fade},
+            {"AutoHideSplashScreen", c.manual ? "false" : nullptr},
+        };
+        for (const auto& [key, value] : written) {
+            if (value != nullptr) {
+                setMarletSetting(settings, value, key);
+            }
+        }
+        const auto timing = MLTSplashScreen::timingFromSettings(settings);
+        EXPECT_EQ(MLTSplashScreen::fadeMilliseconds(timing), c.fadeMs);
+        EXPECT_EQ(MLTSplashScreen::hideWait(timing, c.force), c.wait);
     }
 }
 
@@ -262,6 +295,15 @@ TEST_F(SplashScreenTest, HidesAfterThePageLoadsWithTheDelayThenTheFade) {
     EXPECT_EQ(view().subviews().size(), 1u) << "only the web view is left";
 }
 
+TEST_F(SplashScreenTest, ItsGoingLetsTheInterfaceTakeTheOrientationAskedMeanwhile) {
+    start(preference("AutoHideSplashScreen", "false") + preference("FadeSplashScreen", "false"));
+    EXPECT_FALSE(game->controller()->shouldAutorotate());
+    const int before = game->sim.application().rotationAttempts();
+    call("hide");
+    EXPECT_TRUE(game->controller()->shouldAutorotate());
+    EXPECT_EQ(game->sim.application().rotationAttempts(), before + 1);
+}
+
 TEST_F(SplashScreenTest, WithoutAutoHideOnlyThePageHidesIt) {
     start(preference("AutoHideSplashScreen", "false"));
     game->engine().finishPageLoad();
@@ -270,6 +312,17 @@ TEST_F(SplashScreenTest, WithoutAutoHideOnlyThePageHidesIt) {
     call("hide");
     advance(0ms);
     EXPECT_EQ(transitions(), 1u) << "500 ms waits no whole second";
+    advance(500ms);
+    EXPECT_FALSE(showing());
+}
+
+TEST_F(SplashScreenTest, DelayTooLongToTimeStaysUntilThePageHidesIt) {
+    start(preference("SplashScreenDelay", "1e13"));
+    game->engine().finishPageLoad();
+    advance(std::chrono::hours(24 * 365));
+    EXPECT_TRUE(showing());
+    EXPECT_EQ(transitions(), 0u);
+    call("hide");
     advance(500ms);
     EXPECT_FALSE(showing());
 }

@@ -12,7 +12,16 @@ namespace marlet {
 namespace {
 
 // About one frame.
-constexpr unsigned kStepMilliseconds = 16;
+constexpr double kStepMilliseconds = 16;
+// Opacity has this many steps: a long fade needs no more frames than that.
+constexpr double kAlphaSteps = 255;
+
+guint stepInterval(double seconds) {
+    const double milliseconds = seconds * 1000 / kAlphaSteps;
+    return static_cast<guint>(milliseconds > kStepMilliseconds
+                                  ? std::min(milliseconds, static_cast<double>(G_MAXUINT))
+                                  : kStepMilliseconds);
+}
 
 struct Change {
     std::weak_ptr<View> view;
@@ -74,7 +83,7 @@ void transitionAlpha(View& root, double seconds, ViewFactory::Animations animati
     transition->start = g_get_monotonic_time();
     transition->seconds = seconds;
     transition->completion = std::move(completion);
-    g_timeout_add_full(G_PRIORITY_DEFAULT, kStepMilliseconds, &step, transition.release(),
+    g_timeout_add_full(G_PRIORITY_DEFAULT, stepInterval(seconds), &step, transition.release(),
                        [](gpointer data) { delete static_cast<Transition*>(data); });
 }
 

@@ -12,6 +12,7 @@
 #include "foundation/preferences.h"
 #include "foundation/text_rules.h"
 #include "platform/activity_indicator_view.h"
+#include "platform/application.h"
 #include "platform/device.h"
 #include "platform/image_view.h"
 #include "platform/status_bar.h"
@@ -61,17 +62,8 @@ void MLTSplashScreen::pageDidLoad(const Notification& /*notification*/) {
 }
 
 MLTSplashScreen::Timing MLTSplashScreen::readTiming() const {
-    Timing timing;
     auto delegate = commandDelegate();
-    if (!delegate) {
-        return timing;
-    }
-    const Preferences& settings = delegate->settings();
-    timing.fade = marletBoolSettingForKey(settings, "FadeSplashScreen", true);
-    timing.fadeDuration = marletFloatSettingForKey(settings, "FadeSplashScreenDuration", 500);
-    timing.delay = marletFloatSettingForKey(settings, "SplashScreenDelay", 3000);
-    timing.manual = !marletBoolSettingForKey(settings, "AutoHideSplashScreen", true);
-    return timing;
+    return delegate ? timingFromSettings(delegate->settings()) : Timing{};
 }
 
 void MLTSplashScreen::setVisibleAndForce(bool visible, bool force) {
@@ -81,7 +73,7 @@ void MLTSplashScreen::setVisibleAndForce(bool visible, bool force) {
     visible_ = visible;
     const Timing timing = readTiming();
     const double fade = fadeMilliseconds(timing);
-    const double delay = timing.manual ? 0 : timing.delay;
+    const std::optional<double> delay = timing.manual ? 0 : timing.delay;
 
     if (visible) {
         if (!imageView_) {
@@ -93,9 +85,13 @@ void MLTSplashScreen::setVisibleAndForce(bool visible, bool force) {
         destroyViews();
         return;
     }
+    const auto wait = hideWait(timing, force);
+    if (!wait) {
+        return;
+    }
     // The timer and the fade hold the plugin weakly; views torn down meanwhile are left alone.
     std::weak_ptr<MLTPlugin> weak = weak_from_this();
-    platform().mainLoop.postAfter(hideWait(timing, force), [weak, fade] {
+    platform().mainLoop.postAfter(*wait, [weak, fade] {
         auto plugin = std::static_pointer_cast<MLTSplashScreen>(weak.lock());
         auto controller = plugin ? plugin->viewController() : nullptr;
         if (!plugin || plugin->destroyed_ || !controller) {
@@ -171,7 +167,12 @@ void MLTSplashScreen::destroyViews() {
     destroyed_ = true;
     auto controller = viewController();
     if (controller) {
+        const bool wasHeld = !controller->enabledAutorotation();
         controller->setEnabledAutorotation(controller->shouldAutorotateDefaultValue());
+        // An orientation asked for while the splash held the interface still is taken now.
+        if (wasHeld && controller->enabledAutorotation()) {
+            platform().application.attemptRotationToDeviceOrientation();
+        }
     }
     if (imageView_) {
         imageView_->removeFromSuperview();

@@ -6,6 +6,7 @@
 
 #include "bridge/plugin.h"
 #include "foundation/notification_center.h"
+#include "foundation/preferences.h"
 #include "platform/activity_indicator_view.h"
 #include "platform/affine_transform.h"
 #include "platform/geometry.h"
@@ -25,12 +26,17 @@ class MLTSplashScreen : public MLTPlugin {
   public:
     using MLTPlugin::MLTPlugin;
 
+    // The longest time the splash is timed for: the longest timer a main loop sets, 2^32 - 1
+    // milliseconds (about 49.7 days).
+    static constexpr double kLongestMilliseconds = 4294967295.0;
+
     // The settings that time the hiding, as read from the preferences.
     struct Timing {
         bool fade = true;
-        // As written: below 30 it counts in seconds.
+        // As written (below 30 it counts in seconds), within 0 and the longest time.
         double fadeDuration = 500;
-        double delay = 3000;
+        // Within 0 and the longest time; none when longer: the splash stays until hidden.
+        std::optional<double> delay = 3000;
         // AutoHideSplashScreen is present and false.
         bool manual = false;
     };
@@ -77,10 +83,13 @@ class MLTSplashScreen : public MLTPlugin {
     static std::string launchImageName(std::string base, int orientation,
                                        std::uint32_t supportedOrientations,
                                        const MLTDeviceKind& device);
+    // The timing the preferences give, each number brought within what can be timed.
+    static Timing timingFromSettings(const Preferences& settings);
     // The fade's length in milliseconds: 0 without fading.
     static double fadeMilliseconds(const Timing& timing);
-    // How long the splash waits before it fades: whole seconds, never negative.
-    static std::chrono::seconds hideWait(const Timing& timing, bool force);
+    // How long the splash waits before it fades: whole seconds, never negative; none when it
+    // waits to be hidden.
+    static std::optional<std::chrono::seconds> hideWait(const Timing& timing, bool force);
     // "whiteLarge", "white", anything else gray.
     static ActivityIndicatorStyle indicatorStyle(const std::optional<std::string>& name);
     // The image covers the view keeping its aspect ratio, turned a quarter on phones whose bar

@@ -1,4 +1,5 @@
 // MLTSplashScreen: the rules that take plain values (device kind, image name, timing, layout).
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -74,6 +75,21 @@ std::string MLTSplashScreen::launchImageName(std::string base, int orientation,
     return name;
 }
 
+MLTSplashScreen::Timing MLTSplashScreen::timingFromSettings(const Preferences& settings) {
+    // Numbers may be negative, huge or infinite; NaN fails every comparison and reads as 0.
+    const auto within = [](double value) {
+        return value > 0 ? std::min(value, kLongestMilliseconds) : 0.0;
+    };
+    Timing timing;
+    timing.fade = marletBoolSettingForKey(settings, "FadeSplashScreen", true);
+    timing.fadeDuration =
+        within(marletFloatSettingForKey(settings, "FadeSplashScreenDuration", 500));
+    const double delay = marletFloatSettingForKey(settings, "SplashScreenDelay", 3000);
+    timing.delay = delay > kLongestMilliseconds ? std::nullopt : std::optional(within(delay));
+    timing.manual = !marletBoolSettingForKey(settings, "AutoHideSplashScreen", true);
+    return timing;
+}
+
 double MLTSplashScreen::fadeMilliseconds(const Timing& timing) {
     if (!timing.fade) {
         return 0;
@@ -82,10 +98,13 @@ double MLTSplashScreen::fadeMilliseconds(const Timing& timing) {
                                                    : timing.fadeDuration;
 }
 
-std::chrono::seconds MLTSplashScreen::hideWait(const Timing& timing, bool force) {
+std::optional<std::chrono::seconds> MLTSplashScreen::hideWait(const Timing& timing,
+                                                             bool force) {
     const double fade = fadeMilliseconds(timing);
-    const double delay = timing.manual ? 0 : timing.delay;
-    const double wait = timing.manual || force ? fade : delay - fade;
+    if (!timing.manual && !force && !timing.delay) {
+        return std::nullopt;
+    }
+    const double wait = timing.manual || force ? fade : *timing.delay - fade;
     // Counted in whole seconds: 2500 ms waits 2 seconds.
     const double seconds = std::trunc(wait / 1000);
     return std::chrono::seconds(seconds > 0 ? static_cast<long>(seconds) : 0);
