@@ -46,9 +46,7 @@ DesktopWindow::DesktopWindow(const Rect& frame, const std::string& title,
     GtkWindow* window = GTK_WINDOW(window_);
     gtk_container_add(GTK_CONTAINER(window_), overlay_);
     gtk_window_set_title(window, title.c_str());
-    gtk_window_set_resizable(window, FALSE);
-    gtk_widget_set_size_request(window_, static_cast<int>(std::lround(frame.width)),
-                                static_cast<int>(std::lround(frame.height)));
+    holdSize();
 
     g_signal_connect(window_, "focus-in-event",
                      G_CALLBACK(+[](GtkWidget*, GdkEvent*, DesktopApplication* app) -> gboolean {
@@ -90,15 +88,31 @@ DesktopWindow::~DesktopWindow() {
 
 void DesktopWindow::setFrame(const Rect& frame) {
     frame_ = frame;
-    if (!resizable_) {
-        gtk_widget_set_size_request(window_, static_cast<int>(std::lround(frame.width)),
-                                    static_cast<int>(std::lround(frame.height)));
-        gtk_window_resize(GTK_WINDOW(window_), static_cast<int>(std::lround(frame.width)),
-                          static_cast<int>(std::lround(frame.height)));
-    }
+    // The content first: the window must not take the size of content not yet turned.
     if (root_ && root_->isViewLoaded()) {
         root_->view()->setFrame(frame.bounds());
     }
+    if (!resizable_) {
+        holdSize();
+    }
+}
+
+void DesktopWindow::holdSize() {
+    // A window that may not be resized takes its content's natural size, and a web view's
+    // natural size is that of the page it last laid out: the window would keep the larger of
+    // the old and the new size after a turn. So the window is resizable, held at its frame's
+    // size by its own minimum and maximum.
+    const int width = static_cast<int>(std::lround(frame_.width));
+    const int height = static_cast<int>(std::lround(frame_.height));
+    GdkGeometry geometry{};
+    geometry.min_width = geometry.max_width = width;
+    geometry.min_height = geometry.max_height = height;
+    GtkWindow* window = GTK_WINDOW(window_);
+    gtk_window_set_geometry_hints(
+        window, nullptr, &geometry,
+        static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+    gtk_window_set_default_size(window, width, height);
+    gtk_window_resize(window, width, height);
 }
 
 void DesktopWindow::makeResizable(Size minimum) {
@@ -119,6 +133,7 @@ void DesktopWindow::makeResizable(Size minimum) {
     gtk_container_add(GTK_CONTAINER(window_), frame);
     gtk_widget_show_all(frame);
     gtk_window_set_resizable(window, TRUE);
+    gtk_window_set_geometry_hints(window, nullptr, nullptr, static_cast<GdkWindowHints>(0));
     gtk_widget_set_size_request(window_, static_cast<int>(std::lround(minimum.width)),
                                 static_cast<int>(std::lround(minimum.height)));
     gtk_window_set_default_size(window, static_cast<int>(std::lround(frame_.width)),

@@ -51,6 +51,9 @@ class DesktopWindow final : public Window {
                                         cairo_surface_t* page) const;
 
   private:
+    // The window's size is its frame's, whatever its content asks for.
+    void holdSize();
+
     Rect frame_;
     DesktopApplication& application_;
     GtkWidget* window_;
