@@ -11,18 +11,46 @@ var api = services.define('statusBar', 'StatusBar', function(plugin) {
     // The events come to the callback of "_ready", sent with the first listener: the bar's
     // visibility at once and at each change, and taps.
     var subscribe = plugin.events('_ready');
+    // The visibility last heard, kept for listeners that come after it was sent.
+    var visible;
+    var recording = false;
+    function record() {
+        if (!recording) {
+            recording = true;
+            subscribe(function(message) {
+                if (typeof message === 'boolean') {
+                    visible = message;
+                }
+            });
+        }
+    }
     function on(kind) {
         return function(listener) {
             if (typeof listener !== 'function') {
                 throw new TypeError('marletServices.statusBar: the listener must be a function');
             }
-            return subscribe(function(message) {
+            record();
+            var listening = true;
+            var unsubscribe = subscribe(function(message) {
                 if (kind === 'visibility' && typeof message === 'boolean') {
                     listener(message);
                 } else if (kind === 'tap' && message && message.type === 'tap') {
                     listener();
                 }
             });
+            if (kind === 'visibility' && visible !== undefined) {
+                // As an event would come: after the caller's turn, unless removed meanwhile.
+                var current = visible;
+                Promise.resolve().then(function() {
+                    if (listening) {
+                        listener(current);
+                    }
+                });
+            }
+            return function() {
+                listening = false;
+                unsubscribe();
+            };
         };
     }
     return {
