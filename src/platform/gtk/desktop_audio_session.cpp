@@ -296,10 +296,9 @@ std::optional<std::string> DesktopAudioSession::Pulse::moveTo(const std::string&
     // nothing, so the next change is someone else's.
     overridePending = true;
     auto error = run([&](pa_context_success_cb_t done, void* request) {
-        return port.empty()
-                   ? pa_context_set_default_sink(context, sink.c_str(), done, request)
-                   : pa_context_set_sink_port_by_name(context, sink.c_str(), port.c_str(), done,
-                                                      request);
+        return port.empty() ? pa_context_set_default_sink(context, sink.c_str(), done, request)
+                            : pa_context_set_sink_port_by_name(context, sink.c_str(), port.c_str(),
+                                                               done, request);
     });
     if (error) {
         overridePending = false;

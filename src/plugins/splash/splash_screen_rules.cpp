@@ -98,8 +98,7 @@ double MLTSplashScreen::fadeMilliseconds(const Timing& timing) {
                                                    : timing.fadeDuration;
 }
 
-std::optional<std::chrono::seconds> MLTSplashScreen::hideWait(const Timing& timing,
-                                                             bool force) {
+std::optional<std::chrono::seconds> MLTSplashScreen::hideWait(const Timing& timing, bool force) {
     const double fade = fadeMilliseconds(timing);
     if (!timing.manual && !force && !timing.delay) {
         return std::nullopt;
