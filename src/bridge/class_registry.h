@@ -74,8 +74,8 @@ class MLTClassRegistry {
 
 // MARLET_REGISTER_PLUGIN for a plugin class that takes its page's start step itself at every
 // page.
-#define MARLET_REGISTER_PAGE_START_PLUGIN(Class) \
-    MARLET_REGISTER_PLUGIN(Class);               \
+#define MARLET_REGISTER_PAGE_START_PLUGIN(Class)     \
+    MARLET_REGISTER_PLUGIN(Class);                   \
     extern "C" const bool marlet_page_start_##Class; \
     const bool marlet_page_start_##Class =           \
         ::marlet::MLTClassRegistry::registerPageStartClass(#Class)
