@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,6 +64,16 @@ class UIWebView {
     // String() makes it), before returning: "" for undefined, null, or a script that throws or
     // does not finish in time.
     virtual std::string stringByEvaluatingJavaScriptFromString(const std::string& script) = 0;
+    // Gets, on the main thread, the value of a script that did not finish in time, once it has.
+    using LateAnswer = std::function<void(std::string value)>;
+    // As above, except for a script that does not finish in time: none is returned, and `late`
+    // gets its value once the page has run it, so that what the script did (taking queued
+    // commands, say) is not lost. Where scripts always finish, the same as above.
+    virtual std::optional<std::string> evaluateAnsweringLate(const std::string& script,
+                                                             LateAnswer late) {
+        (void)late;
+        return stringByEvaluatingJavaScriptFromString(script);
+    }
     // The request of the page shown, or none. The same object for as long as the page does not
     // change, so that callers can tell it from other requests by identity.
     virtual const UrlRequest* request() const = 0;

@@ -180,9 +180,18 @@ std::optional<NavigationId> MLTUIWebViewEngine::loadHTMLString(const std::string
 
 void MLTUIWebViewEngine::evaluateJavaScript(const std::string& javaScriptString,
                                             EvaluationCompletion completionHandler) {
-    std::string result = webView_->stringByEvaluatingJavaScriptFromString(javaScriptString);
+    // A page busy past the web view's time limit answers later: its answer (commands a fetch
+    // took from the page's queue, say) still reaches the completion then.
+    UIWebView::LateAnswer late;
     if (completionHandler) {
-        completionHandler(Value(std::move(result)), std::nullopt);
+        late = [completionHandler](std::string value) {
+            completionHandler(Value(std::move(value)), std::nullopt);
+        };
+    }
+    std::optional<std::string> result =
+        webView_->evaluateAnsweringLate(javaScriptString, std::move(late));
+    if (result && completionHandler) {
+        completionHandler(Value(std::move(*result)), std::nullopt);
     }
 }
 

@@ -39,7 +39,8 @@ class MLTUIWebViewEngine final : public MLTPlugin, public MLTWebViewEngineProtoc
     std::optional<NavigationId> loadHTMLString(const std::string& string,
                                                const std::optional<Url>& baseURL) override;
     // Synchronous: the completion, when given, has the page's answer as a string (never an
-    // error) before this returns.
+    // error) before this returns; for a script that runs past the web view's time limit, once
+    // the page has run it.
     void evaluateJavaScript(const std::string& javaScriptString,
                             EvaluationCompletion completionHandler) override;
     std::optional<Url> URL() const override;

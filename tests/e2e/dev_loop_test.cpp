@@ -55,11 +55,15 @@ bool printedLine(const ProcessResult& result, const std::string& pattern) {
     return RE2::PartialMatch(result.out, line);
 }
 
-TEST_F(MarletRunTest, PageConsoleAndUncaughtErrorsReachTheTerminalUnlessQuiet) {
+// On either engine, the same lines: --until can wait for a console line on both.
+class PageConsoleTest : public EngineRunTest {};
+
+TEST_P(PageConsoleTest, PageConsoleAndUncaughtErrorsReachTheTerminalUnlessQuiet) {
     const fs::path appDir = app("dev_loop");
     const ProcessResult shown = run(appDir, {"--until", "uncaught error"});
     ASSERT_EQ(shown.exitCode, 0) << shown.err;
-    const std::string page = R"(http://localhost:\d+)" + RE2::QuoteMeta(appDir.string()) + "/www/";
+    const std::string origin = engine().fallback ? "file://" : R"(http://localhost:\d+)";
+    const std::string page = origin + RE2::QuoteMeta(appDir.string()) + "/www/";
     EXPECT_TRUE(
         printedLine(shown, page + R"(index\.html:8: console\.log: page says 42 \{"ok":true\})"));
     EXPECT_TRUE(printedLine(shown, page + R"(sub/level\.js:2: console\.warn: level 1)"));
@@ -74,6 +78,11 @@ TEST_F(MarletRunTest, PageConsoleAndUncaughtErrorsReachTheTerminalUnlessQuiet) {
     EXPECT_EQ(quiet.out.find("console."), std::string::npos);
     EXPECT_EQ(quiet.out.find("uncaught error"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, PageConsoleTest, ::testing::Values(kModern, kFallback),
+                         [](const ::testing::TestParamInfo<Engine>& engine) {
+                             return std::string(engine.param.name);
+                         });
 
 // A bundler's server stands in: a folder of its own served on another localhost port, which
 // the application's allow-navigation ("http://localhost:8080/*") does not name.

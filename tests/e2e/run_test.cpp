@@ -370,8 +370,24 @@ TEST_P(EngineRunTest, AScriptThatNeverReturnsDoesNotHangTheApplication) {
     const ProcessResult result =
         run(appDir, {"--until", "^Legacy web view: a script did not finish", "--timeout", "40"});
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_TRUE(result.printed(
-        "Legacy web view: a script did not finish within 10 s; its value is taken as \"\""));
+    EXPECT_TRUE(result.printed("Legacy web view: a script did not finish within 10 s; its value "
+                               "is handed on once it has"));
+}
+
+// A page busy past the wait for a callback's statement, whose answer carries three calls the
+// callback made: they run once the page answers, and their callbacks come back in order.
+TEST_P(EngineRunTest, CommandsTakenByAScriptThatRanPastTheWaitStillRun) {
+    if (!engine().fallback) {
+        GTEST_SKIP() << "the modern engine does not wait for the page's answers";
+    }
+    const fs::path appDir = app("bridge");
+    replaceIn(appDir / "config.xml", "\"index.html\"", "\"index.html#slow\"");
+    const ProcessResult result = run(appDir, {"--until", "^E2E slow", "--timeout", "40"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.printed("Legacy web view: a script did not finish within 10 s; its value "
+                               "is handed on once it has"));
+    EXPECT_TRUE(result.printed("Legacy web view: the page answers again"));
+    EXPECT_TRUE(result.printed("E2E slow callbacks 1,2,3"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, EngineRunTest, ::testing::Values(kModern, kFallback),

@@ -2,28 +2,78 @@
 
 #include <webkit2/webkit2.h>
 
+#include <filesystem>
+#include <system_error>
+
+#include "foundation/log.h"
 #include "platform/gtk/desktop_ui_web_view.h"
 #include "platform/gtk/desktop_web_view_factory.h"
 #include "platform/web_view_configuration.h"
 
 namespace marlet {
+namespace {
+
+// The folder of the file confinement module that belongs to the running program: the build
+// tree's for a program built there, else the installed one; none when the module is missing.
+std::optional<std::filesystem::path> fileConfinementFolder() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    const bool built = !error && program.string().starts_with(MARLET_BUILD_TREE "/");
+    std::filesystem::path folder =
+        built ? MARLET_WEB_EXTENSIONS_BUILT : MARLET_WEB_EXTENSIONS_INSTALLED;
+    if (std::filesystem::is_regular_file(folder / MARLET_FILE_CONFINEMENT_MODULE, error)) {
+        return folder;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
 
 DesktopLegacyWebView::DesktopLegacyWebView(MainLoop& mainLoop, AlertPresenter& alerts,
-                                           DesktopWebViewFactory& webViews)
+                                           DesktopWebViewFactory& webViews,
+                                           const SandboxFolders& folders)
     : mainLoop_(mainLoop),
       alerts_(alerts),
       webViews_(webViews),
+      folders_(folders),
       processPool_(std::make_shared<WebProcessPool>()) {}
 
 DesktopLegacyWebView::~DesktopLegacyWebView() = default;
 
 std::shared_ptr<UIWebView> DesktopLegacyWebView::makeWebView(const Rect& frame,
                                                              FileURLPolicy fileURLPolicy) {
-    auto webView = std::make_shared<DesktopUIWebView>(mainLoop_, alerts_, *this,
-                                                      webViews_.contextFor(processPool_), frame,
-                                                      std::move(fileURLPolicy));
+    WebKitWebContext* webContext = context();
+    auto webView = std::make_shared<DesktopUIWebView>(
+        mainLoop_, alerts_, *this, webContext, frame, std::move(fileURLPolicy),
+        DesktopUIWebView::Options{.readsOwnFiles = confined_,
+                                  .pageConsole = webViews_.developerTools().pageConsole});
     last_ = webView;
     return webView;
+}
+
+WebKitWebContext* DesktopLegacyWebView::context() {
+    if (context_ != nullptr) {
+        return context_;
+    }
+    // The context is new: no web process has started yet, so every one gets the module.
+    context_ = webViews_.contextFor(processPool_);
+    const std::optional<std::filesystem::path> folder = fileConfinementFolder();
+    if (!folder) {
+        Log::line("Legacy web view: pages loaded from files cannot read the application's files: "
+                  "the module that confines them ({}) is missing",
+                  MARLET_FILE_CONFINEMENT_MODULE);
+        return context_;
+    }
+    std::error_code error;
+    const std::string bundle = std::filesystem::absolute(folders_.bundle, error).string();
+    const std::string dataContainer =
+        std::filesystem::absolute(folders_.dataContainer, error).string();
+    const gchar* const roots[] = {bundle.c_str(), dataContainer.c_str(), nullptr};
+    webkit_web_context_set_web_extensions_directory(context_, folder->c_str());
+    webkit_web_context_set_web_extensions_initialization_user_data(context_,
+                                                                   g_variant_new_strv(roots, -1));
+    confined_ = true;
+    return context_;
 }
 
 std::string DesktopLegacyWebView::builtInUserAgent() {

@@ -180,7 +180,7 @@ DesktopPlatform::Impl::Impl(DesktopOptions options_)
               return window ? GTK_WINDOW(window->widget()) : nullptr;
           },
           options.dialogAnswers),
-      legacyWebView(mainLoop, alerts, webViews),
+      legacyWebView(mainLoop, alerts, webViews, folders),
       rotation(views, statusBar, device, application, webViews, legacyWebView,
                {options.device.width, options.device.height}),
       audioSession(mainLoop, notificationCenter),

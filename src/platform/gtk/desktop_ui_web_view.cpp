@@ -8,7 +8,9 @@
 #include "foundation/log.h"
 #include "foundation/main_loop.h"
 #include "platform/alert_presenter.h"
+#include "platform/page_console.h"
 #include "platform/gtk/desktop_scroll_view.h"
+#include "platform/gtk/jsc_value_conversion.h"
 #include "platform/gtk/script_dialog_reply.h"
 #include "platform/gtk/webkit_compat.h"
 
@@ -25,6 +27,11 @@ struct DesktopUIWebView::Evaluation {
     bool done = false;
     std::string text;
     std::weak_ptr<Responsiveness> responsiveness;
+    // Set once the wait has given up on it: its value then goes to the late answer.
+    bool abandoned = false;
+    LateAnswer late;
+    // Where a late answer is handed over: in order with the delegate's calls.
+    std::function<void(LateAnswer, std::string)> answerLate;
 };
 
 namespace {
@@ -72,20 +79,28 @@ struct OpenDialog {
 
 DesktopUIWebView::DesktopUIWebView(MainLoop& mainLoop, AlertPresenter& alerts,
                                    const LegacyWebView& webViewClass, WebKitWebContext* context,
-                                   const Rect& frame, LegacyWebView::FileURLPolicy fileURLPolicy)
+                                   const Rect& frame, LegacyWebView::FileURLPolicy fileURLPolicy,
+                                   Options options)
     : DesktopView(frame),
       mainLoop_(mainLoop),
       alerts_(alerts),
       webViewClass_(webViewClass),
       fileURLPolicy_(std::move(fileURLPolicy)),
+      contentManager_(webkit_user_content_manager_new()),
       responsiveness_(std::make_shared<Responsiveness>()) {
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_media_playback_requires_user_gesture(
         settings, settings_.mediaPlaybackRequiresUserAction ? TRUE : FALSE);
+    webkit_settings_set_allow_file_access_from_file_urls(settings,
+                                                         options.readsOwnFiles ? TRUE : FALSE);
     webView_ = WEBKIT_WEB_VIEW(g_object_ref_sink(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, nullptr)));
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                     contentManager_, "settings", settings, nullptr)));
     g_object_unref(settings);
     connectSignals();
+    if (options.pageConsole) {
+        showPageConsole();
+    }
 
     scrollView_ = std::make_shared<DesktopScrollView>(frame.bounds(), GTK_WIDGET(webView_));
     scrollView_->setAutoresizingMask(kAutoresizingFlexibleWidth | kAutoresizingFlexibleHeight);
@@ -94,7 +109,31 @@ DesktopUIWebView::DesktopUIWebView(MainLoop& mainLoop, AlertPresenter& alerts,
 
 DesktopUIWebView::~DesktopUIWebView() {
     g_signal_handlers_disconnect_by_data(webView_, this);
+    g_signal_handlers_disconnect_by_data(contentManager_, this);
+    g_object_unref(contentManager_);
     g_object_unref(webView_);
+}
+
+void DesktopUIWebView::showPageConsole() {
+    const UserScript script = PageConsole::userScript();
+    WebKitUserScript* userScript = webkit_user_script_new(
+        script.source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(contentManager_, userScript);
+    webkit_user_script_unref(userScript);
+    webkit_user_content_manager_register_script_message_handler(contentManager_,
+                                                                PageConsole::kMessageName);
+    const std::string signal = std::string("script-message-received::") + PageConsole::kMessageName;
+    g_signal_connect(contentManager_, signal.c_str(),
+                     G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* message,
+                                    DesktopUIWebView*) {
+                         const ScriptMessageBody posted =
+                             scriptMessageBodyFromJsc(webkit_compat::scriptMessageValue(message));
+                         if (auto line = PageConsole::line(posted.body)) {
+                             Log::line("{}", *line);
+                         }
+                     }),
+                     this);
 }
 
 std::shared_ptr<View> DesktopUIWebView::scrollView() const {
@@ -290,12 +329,23 @@ void DesktopUIWebView::deliverHeld() {
 }
 
 std::string DesktopUIWebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
-    // A script before this one still runs: waiting again would only stall the caller.
-    if (responsiveness_->unresponsive) {
-        return {};
-    }
+    return evaluateAnsweringLate(script, {}).value_or(std::string());
+}
+
+std::optional<std::string> DesktopUIWebView::evaluateAnsweringLate(const std::string& script,
+                                                                   LateAnswer late) {
     auto evaluation = std::make_shared<Evaluation>();
     evaluation->responsiveness = responsiveness_;
+    evaluation->late = std::move(late);
+    evaluation->answerLate = [this, alive = std::weak_ptr<Responsiveness>(responsiveness_)](
+                                 LateAnswer answer, std::string text) {
+        if (!alive.lock()) {
+            return;
+        }
+        deliver([answer = std::move(answer), text = std::move(text)](UIWebViewDelegate*) {
+            answer(text);
+        });
+    };
     webkit_compat::evaluate(
         webView_, script.data(), static_cast<gssize>(script.size()),
         +[](GObject* source, GAsyncResult* result, gpointer data) {
@@ -316,8 +366,18 @@ std::string DesktopUIWebView::stringByEvaluatingJavaScriptFromString(const std::
                 responsiveness->unresponsive = false;
                 Log::line("Legacy web view: the page answers again");
             }
+            if (answered.abandoned && answered.late) {
+                answered.answerLate(std::move(answered.late), std::move(answered.text));
+            }
         },
         new std::shared_ptr<Evaluation>(evaluation));
+
+    // A script before this one still runs: this one runs after it, and waiting would only
+    // stall the caller again.
+    if (responsiveness_->unresponsive) {
+        evaluation->abandoned = true;
+        return std::nullopt;
+    }
 
     // The page's own running time counts; a person reading one of its dialogs does not.
     struct Clock {
@@ -344,10 +404,17 @@ std::string DesktopUIWebView::stringByEvaluatingJavaScriptFromString(const std::
     g_source_remove(timer);
 
     if (!evaluation->done) {
+        evaluation->abandoned = true;
         responsiveness_->unresponsive = true;
-        Log::line(
-            "Legacy web view: a script did not finish within {} s; its value is taken as \"\"",
-            kEvaluationTimeLimit.count());
+        if (evaluation->late) {
+            Log::line("Legacy web view: a script did not finish within {} s; its value is handed "
+                      "on once it has",
+                      kEvaluationTimeLimit.count());
+        } else {
+            Log::line("Legacy web view: a script did not finish within {} s; its value is taken "
+                      "as \"\"",
+                      kEvaluationTimeLimit.count());
+        }
     }
     if (waiting_ == 0 && !held_.empty()) {
         mainLoop_.post([this, alive = std::weak_ptr<Responsiveness>(responsiveness_)] {
@@ -356,7 +423,10 @@ std::string DesktopUIWebView::stringByEvaluatingJavaScriptFromString(const std::
             }
         });
     }
-    return evaluation->done ? evaluation->text : std::string();
+    if (!evaluation->done) {
+        return evaluation->late ? std::nullopt : std::optional<std::string>(std::string());
+    }
+    return evaluation->text;
 }
 
 void DesktopUIWebView::loadRequest(const UrlRequest& request) {

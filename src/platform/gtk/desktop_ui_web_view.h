@@ -14,6 +14,7 @@
 #include "platform/ui_web_view.h"
 #include "platform/ui_web_view_delegate.h"
 
+typedef struct _WebKitUserContentManager WebKitUserContentManager;
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitPolicyDecision WebKitPolicyDecision;
@@ -25,10 +26,11 @@ class AlertPresenter;
 class DesktopScrollView;
 class MainLoop;
 
-// The legacy web view on WebKitGTK: a web view with no message channels, whose navigation
-// decisions (the page's "gap:" signals among them, caught before WebKit would try to load
-// them) and load events go to its one delegate, and whose scripts are evaluated synchronously:
-// the main loop runs, nested, until the page answers. Its page scrolls in a DesktopScrollView.
+// The legacy web view on WebKitGTK: a web view with no message channel for the bridge (only the
+// console's, when the page's console is shown), whose navigation decisions (the page's "gap:"
+// signals among them, caught before WebKit would try to load them) and load events go to its
+// one delegate, and whose scripts are evaluated synchronously: the main loop runs, nested,
+// until the page answers. Its page scrolls in a DesktopScrollView.
 //
 // What WebKitGTK reports, and how it is turned into the legacy web view's calls:
 // - Load events (started, finished, failed) come for the main frame only, never for frames;
@@ -43,8 +45,9 @@ class MainLoop;
 // - While a synchronous evaluation waits, WebKit's calls are held and reach the delegate, in
 //   order, once it has returned: the delegate is never called inside its own evaluation.
 // - A script that does not answer within kEvaluationTimeLimit (not counting the time the
-//   page's dialogs are open) is logged and taken as ""; until it answers, later evaluations
-//   return "" at once instead of waiting again.
+//   page's dialogs are open) is logged and taken as "" (or its value goes to the late answer,
+//   when one is given, once the page has run it). Until it answers, later scripts are still
+//   sent, in order, but not waited for: they return "" (or answer late) at once.
 // - The page's dialogs are native alerts titled like the legacy web view's: with the page's
 //   file name, or its host.
 //
@@ -55,9 +58,17 @@ class DesktopUIWebView final : public DesktopView, public UIWebView {
   public:
     static constexpr std::chrono::seconds kEvaluationTimeLimit{10};
 
+    struct Options {
+        // The page, when loaded from a file, may read files (XMLHttpRequest, fetch, modules):
+        // only where the context's web processes confine it to the application's folders.
+        bool readsOwnFiles = false;
+        // The page's console messages and uncaught errors are logged as on the modern engine.
+        bool pageConsole = false;
+    };
+
     DesktopUIWebView(MainLoop& mainLoop, AlertPresenter& alerts, const LegacyWebView& webViewClass,
                      WebKitWebContext* context, const Rect& frame,
-                     LegacyWebView::FileURLPolicy fileURLPolicy);
+                     LegacyWebView::FileURLPolicy fileURLPolicy, Options options);
     ~DesktopUIWebView() override;
 
     View& view() override { return *this; }
@@ -68,6 +79,8 @@ class DesktopUIWebView final : public DesktopView, public UIWebView {
     void loadRequest(const UrlRequest& request) override;
     void loadHTMLString(const std::string& string, const std::optional<Url>& baseURL) override;
     std::string stringByEvaluatingJavaScriptFromString(const std::string& script) override;
+    std::optional<std::string> evaluateAnsweringLate(const std::string& script,
+                                                     LateAnswer late) override;
     const UrlRequest* request() const override { return request_ ? &*request_ : nullptr; }
     const UIWebViewSettings& settings() const override { return settings_; }
     void setSettings(const UIWebViewSettings& settings) override;
@@ -81,6 +94,9 @@ class DesktopUIWebView final : public DesktopView, public UIWebView {
     using Call = std::function<void(UIWebViewDelegate* delegate)>;
 
     void connectSignals();
+    // The console script and its channel: the page's only message channel, which the bridge
+    // never takes for its own.
+    void showPageConsole();
     // Calls the delegate now, or holds the call while an evaluation waits (or calls are held).
     void deliver(Call call);
     void deliverHeld();
@@ -97,6 +113,7 @@ class DesktopUIWebView final : public DesktopView, public UIWebView {
     AlertPresenter& alerts_;
     const LegacyWebView& webViewClass_;
     LegacyWebView::FileURLPolicy fileURLPolicy_;
+    WebKitUserContentManager* contentManager_;
     WebKitWebView* webView_;
     std::shared_ptr<DesktopScrollView> scrollView_;
     std::weak_ptr<UIWebViewDelegate> delegate_;

@@ -42,6 +42,7 @@ class DesktopWebViewFactory final : public WebViewFactory {
 
     // Web views made from now on have these tools.
     void setDeveloperTools(const DeveloperTools& tools) { tools_ = tools; }
+    const DeveloperTools& developerTools() const { return tools_; }
 
     // Web contexts made from now on keep their HTTP cache in this folder.
     void setDiskCacheDirectory(std::filesystem::path folder) {

@@ -1,0 +1,83 @@
+// A page loaded from the application's files (the fallback engine) reads its own files the way
+// game engines' loaders do, and nothing outside the bundle and the data container; the same
+// page on the modern engine, served by the local server, reads the same files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "marlet_run_fixture.h"
+
+namespace marlet::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Read {
+    const char* name;
+    const char* fallback;  // what the page got on each engine
+    const char* modern;
+};
+
+const std::vector<Read> kReads = {
+    {"xhr-text", "read hello from the bundle", "read hello from the bundle"},
+    {"xhr-json", "read Caves", "read Caves"},
+    {"xhr-arraybuffer", "read PNG", "read PNG"},
+    {"xhr-blob", "read image/png 73", "read image/png 73"},
+    {"fetch-json", "read level 3", "read level 3"},
+    {"module", "read answer 84", "read answer 84"},
+    {"webgl-texture", "read 200,40,90,255", "read 200,40,90,255"},
+    {"audio-element", "read duration 0.25", "read duration 0.25"},
+    {"web-audio", "read duration 0.25", "read duration 0.25"},
+    // A file page reaches the data container by its path; a served page never does.
+    {"data-container", "read saved game", "refused"},
+    // Outside the application: refused on both, although every one of these files exists.
+    {"etc-passwd-xhr", "refused", "refused"},
+    {"etc-passwd-fetch", "refused", "refused"},
+    {"climb", "refused", "refused"},
+    {"encoded-climb", "refused", "refused"},
+    {"link-to-file", "refused", "refused"},
+    {"link-to-folder", "refused", "refused"},
+    {"image-outside", "refused", "refused"},
+    {"audio-outside", "refused", "refused"},
+    {"home", "refused", "refused"},
+};
+
+class FilePageTest : public EngineRunTest {};
+
+TEST_P(FilePageTest, APageReadsItsOwnFilesInEveryWayAndNothingOutsideTheApplication) {
+    const fs::path appDir = app("file_reads");
+    // Beside the application folder: a secret, a picture, a sound, and links to them from www/.
+    std::ofstream(temp_ / "secret.txt") << "secret\n";
+    fs::copy_file(appDir / "www/img/tile.png", temp_ / "picture.png");
+    fs::copy_file(appDir / "www/sound/beep.wav", temp_ / "beep.wav");
+    fs::create_symlink(temp_ / "secret.txt", appDir / "www/escape.txt");
+    fs::create_directory_symlink(temp_.path(), appDir / "www/outside");
+    fs::create_directories(dataDir() / "Documents");
+    std::ofstream(dataDir() / "Documents/saved.txt") << "saved game\n";
+    const char* home = std::getenv("HOME");
+    const std::string homeFile = fs::path(home != nullptr ? home : "/root") / ".profile";
+    replaceIn(appDir / "config.xml", "\"index.html\"",
+              "\"index.html#data=" + (dataDir() / "Documents/saved.txt").string() +
+                  "&amp;home=" + homeFile + "\"");
+
+    const ProcessResult result = run(appDir, {"--until", "^E2E reads done"});
+    EXPECT_EQ(result.exitCode, 0);
+    for (const Read& read : kReads) {
+        const std::string line = std::string("E2E read ") + read.name + ": " +
+                                 (engine().fallback ? read.fallback : read.modern);
+        EXPECT_TRUE(result.printed(line)) << line;
+    }
+    EXPECT_FALSE(result.printed("Legacy web view: pages loaded from files cannot read"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, FilePageTest, ::testing::Values(kModern, kFallback),
+                         [](const ::testing::TestParamInfo<Engine>& engine) {
+                             return std::string(engine.param.name);
+                         });
+
+}  // namespace
+}  // namespace marlet::testing
