@@ -3,6 +3,7 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <string_view>
 
 #include "platform/gtk/desktop_uri_scheme_load.h"
 #include "platform/url_loading_system.h"
@@ -30,23 +31,23 @@ void DesktopUrlSchemeHandler::installOn(WebKitWebContext* context) {
 
 namespace {
 
-// How the page's origin is written in its requests: "scheme://host[:port]", or "null" for a
-// page loaded from a file (the fallback engine's), whose origin has no other name.
-std::optional<std::string> originOf(const char* uri) {
+// Whether a request's origin is the page's: "scheme://host[:port]", or for a page loaded from
+// a file (the fallback engine's) "null", or "file://" where it may read files.
+bool isOriginOf(const char* uri, std::string_view origin) {
     const auto url = uri != nullptr ? Url::parse(uri) : std::nullopt;
     if (url && url->isFileUrl()) {
-        return "null";
+        return origin == "null" || origin == "file://";
     }
     if (!url || !url->host()) {
-        return std::nullopt;
+        return false;
     }
     const std::string& host = *url->host();
-    std::string origin =
+    std::string pageOrigin =
         url->scheme() + "://" + (host.find(':') != std::string::npos ? "[" + host + "]" : host);
     if (url->port()) {
-        origin += ":" + std::to_string(*url->port());
+        pageOrigin += ":" + std::to_string(*url->port());
     }
-    return origin;
+    return pageOrigin == origin;
 }
 
 // The origin of a request made by the page the web view shows (the main frame's document), which
@@ -60,8 +61,8 @@ std::optional<std::string> allowedOrigin(WebKitURISchemeRequest* request) {
     if (origin == nullptr || webView == nullptr) {
         return std::nullopt;
     }
-    auto pageOrigin = originOf(webkit_web_view_get_uri(webView));
-    return pageOrigin == origin ? pageOrigin : std::nullopt;
+    return isOriginOf(webkit_web_view_get_uri(webView), origin) ? std::optional<std::string>(origin)
+                                                                : std::nullopt;
 }
 
 }  // namespace
