@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libsimdjson-dev
   rapidjson-dev libexpat1-dev libicu-dev liburiparser-dev libre2-dev libplist-dev uuid-dev libfmt-dev libsqlite3-dev
   libmicrohttpd-dev media-types curl wrk nginx-light
-  libwebkit2gtk-4.1-dev libgtk-3-dev libx11-dev xvfb xauth
+  libwebkit2gtk-4.1-dev libgtk-3-dev libx11-dev libxtst-dev xvfb xauth
   # The page's sound: audio/video parsing and conversion, and autoaudiosink, which falls back to
   # a fake sink where there is no sound card (headless runs, CI).
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good

@@ -1,15 +1,10 @@
 #pragma once
 
 #include <span>
-#include <string_view>
+
+#include "foundation/embedded_file.h"
 
 namespace marlet {
-
-// A file compiled into the program (cmake/EmbedFiles.cmake): its relative name and its bytes.
-struct EmbeddedFile {
-    std::string_view name;
-    std::string_view bytes;
-};
 
 // The new application's files: templates/app/ and the page bridge script as www/marlet.js.
 std::span<const EmbeddedFile> appTemplateFiles();

@@ -27,7 +27,9 @@ const std::vector<Read> kReads = {
     {"xhr-json", "read Caves", "read Caves"},
     {"xhr-arraybuffer", "read PNG", "read PNG"},
     {"xhr-blob", "read image/png 73", "read image/png 73"},
-    {"fetch-json", "read level 3", "read level 3"},
+    // Status and type as a loader looks for them, from a file too.
+    {"fetch-json", "read 200 application/json level 3", "read 200 application/json level 3"},
+    {"xhr-headers", "read 200 OK application/json", "read 200 OK application/json"},
     {"module", "read answer 84", "read answer 84"},
     {"webgl-texture", "read 200,40,90,255", "read 200,40,90,255"},
     {"audio-element", "read duration 0.25", "read duration 0.25"},

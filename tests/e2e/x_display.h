@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <optional>
 #include <stdexcept>
@@ -87,6 +88,19 @@ class XDisplay {
         XSendEvent(display_, window, True, KeyPressMask, &event);
         event.xkey.type = KeyRelease;
         XSendEvent(display_, window, True, KeyReleaseMask, &event);
+        XSync(display_, False);
+    }
+
+    // Clicks the left button at the point of the window, as a person with a mouse does.
+    void click(Window window, int x, int y) {
+        int rootX = 0;
+        int rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates(display_, window, DefaultRootWindow(display_), x, y, &rootX, &rootY,
+                              &child);
+        XTestFakeMotionEvent(display_, -1, rootX, rootY, CurrentTime);
+        XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display_, 1, False, CurrentTime);
         XSync(display_, False);
     }
 

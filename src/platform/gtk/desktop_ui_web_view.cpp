@@ -3,6 +3,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstddef>
+#include <string_view>
 #include <utility>
 
 #include "foundation/log.h"
@@ -10,6 +11,7 @@
 #include "platform/alert_presenter.h"
 #include "platform/page_console.h"
 #include "platform/gtk/desktop_scroll_view.h"
+#include "platform/gtk/file_page_scripts.h"
 #include "platform/gtk/jsc_value_conversion.h"
 #include "platform/gtk/script_dialog_reply.h"
 #include "platform/gtk/webkit_compat.h"
@@ -60,6 +62,11 @@ std::string textOf(JSCValue* value) {
     return result;
 }
 
+// The address without its fragment.
+std::string_view beforeFragment(std::string_view url) {
+    return url.substr(0, url.find('#'));
+}
+
 // Counts a dialog as open for as long as its answer is pending.
 struct OpenDialog {
     explicit OpenDialog(const std::shared_ptr<int>& count) : count_(count) { ++*count; }
@@ -98,6 +105,11 @@ DesktopUIWebView::DesktopUIWebView(MainLoop& mainLoop, AlertPresenter& alerts,
                      contentManager_, "settings", settings, nullptr)));
     g_object_unref(settings);
     connectSignals();
+    if (options.readsOwnFiles) {
+        for (const EmbeddedFile& script : filePageScripts()) {
+            addUserScript(std::string(script.bytes));
+        }
+    }
     if (options.pageConsole) {
         showPageConsole();
     }
@@ -114,13 +126,16 @@ DesktopUIWebView::~DesktopUIWebView() {
     g_object_unref(webView_);
 }
 
-void DesktopUIWebView::showPageConsole() {
-    const UserScript script = PageConsole::userScript();
-    WebKitUserScript* userScript = webkit_user_script_new(
-        script.source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+void DesktopUIWebView::addUserScript(const std::string& source) {
+    WebKitUserScript* userScript =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(contentManager_, userScript);
     webkit_user_script_unref(userScript);
+}
+
+void DesktopUIWebView::showPageConsole() {
+    addUserScript(PageConsole::userScript().source);
     webkit_user_content_manager_register_script_message_handler(contentManager_,
                                                                 PageConsole::kMessageName);
     const std::string signal = std::string("script-message-received::") + PageConsole::kMessageName;
@@ -246,8 +261,21 @@ void DesktopUIWebView::decidePolicy(WebKitPolicyDecision* decision, bool newWind
         ownLoad_.reset();
     }
     const WebKitNavigationType type = webkit_navigation_action_get_navigation_type(action);
-    const bool topLevel = newWindow || ownLoad || type != WEBKIT_NAVIGATION_TYPE_OTHER ||
-                          webkit_navigation_action_is_user_gesture(action) != FALSE;
+    // A move to a fragment of the page shown loads nothing, and WebKit holds the page until it
+    // is decided: it is offered as a frame's load, which the delegate decides without asking
+    // the page anything.
+    const std::string_view shown = request_ ? request_->url.absoluteString() : std::string_view();
+    const bool sameDocument =
+        request_ && text.find('#') != std::string::npos && beforeFragment(text) == beforeFragment(shown);
+    // Loads this web view starts itself, reloads and moves in the history are the top-level
+    // document's. Links, forms and scripts navigate frames as well as the page, and WebKitGTK
+    // does not say which frame: they are offered as a frame's load, unless they load the page
+    // shown again; when the main frame then starts the load, the delegate is asked again, as
+    // for the top-level document, before it hears of the start.
+    const bool topLevel =
+        newWindow || (!sameDocument && (ownLoad || type == WEBKIT_NAVIGATION_TYPE_RELOAD ||
+                                        type == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD ||
+                                        text == shown));
     // A new frame's empty document: nothing is loaded.
     if (!topLevel && (text == "about:blank" || text == "about:srcdoc")) {
         webkit_policy_decision_use(decision);
@@ -256,6 +284,8 @@ void DesktopUIWebView::decidePolicy(WebKitPolicyDecision* decision, bool newWind
     UrlRequest request(*url);
     if (topLevel) {
         request.mainDocumentURL = *url;
+    } else if (sameDocument) {
+        request.mainDocumentURL = Url::parseLenient(std::string(beforeFragment(shown)));
     } else if (request_) {
         request.mainDocumentURL = request_->url;
     }
@@ -271,7 +301,7 @@ void DesktopUIWebView::decidePolicy(WebKitPolicyDecision* decision, bool newWind
         if (topLevel) {
             pageLoadAllowed_ = true;
         } else {
-            lastFrameLoad_ = request.url;
+            lastFrameLoad_ = FrameLoad{request.url, type};
         }
         webkit_policy_decision_use(held.get());
     });
@@ -281,7 +311,7 @@ void DesktopUIWebView::loadStarted() {
     loadFailed_ = false;
     deliver([this](UIWebViewDelegate* delegate) {
         const bool allowed = std::exchange(pageLoadAllowed_, false);
-        std::optional<Url> frameLoad = std::exchange(lastFrameLoad_, std::nullopt);
+        std::optional<FrameLoad> frameLoad = std::exchange(lastFrameLoad_, std::nullopt);
         if (delegate == nullptr) {
             return;
         }
@@ -290,12 +320,13 @@ void DesktopUIWebView::loadStarted() {
         if (!allowed) {
             const gchar* uri = webkit_web_view_get_uri(webView_);
             std::optional<Url> url =
-                frameLoad ? frameLoad : Url::parseLenient(uri != nullptr ? uri : "");
+                frameLoad ? frameLoad->url : Url::parseLenient(uri != nullptr ? uri : "");
             if (url) {
                 UrlRequest request(*url);
                 request.mainDocumentURL = *url;
-                if (!delegate->webViewShouldStartLoadWithRequest(*this, request,
-                                                                 UIWebViewNavigationType::Other)) {
+                if (!delegate->webViewShouldStartLoadWithRequest(
+                        *this, request,
+                        frameLoad ? frameLoad->type : UIWebViewNavigationType::Other)) {
                     webkit_web_view_stop_loading(webView_);
                     return;
                 }

@@ -36,12 +36,13 @@ class MainLoop;
 // - Load events (started, finished, failed) come for the main frame only, never for frames;
 //   a load that WebKit cancels fails with kWebErrorCancelled.
 // - Navigation decisions come for every frame, but do not say which frame. Loads this web view
-//   starts itself, navigations of the kinds only a document's own frame starts (links, forms,
-//   back and forward, reloads) and those a user's gesture started are taken as loads of the
-//   top-level document; others (scripts' navigations, frames' sources) as frame loads, and a
-//   new frame's empty document is not a load at all. When the main frame then starts a load that
-//   was taken for a frame, the delegate is asked again, as for the top-level document, before it
-//   hears of the start.
+//   starts itself, reloads and moves in the history (and new windows) are taken as loads of the
+//   top-level document; links, forms and scripts' navigations, which frames make as well, as
+//   frame loads, unless they load the page shown again; a move to a fragment of the page shown
+//   is always a frame's (nothing loads, and WebKit holds the page until it is decided: the
+//   delegate must not need to ask the page), and a new frame's empty document is not a load at
+//   all. When the main frame then starts a load that was taken for a frame, the delegate is
+//   asked again, as for the top-level document, before it hears of the start.
 // - While a synchronous evaluation waits, WebKit's calls are held and reach the delegate, in
 //   order, once it has returned: the delegate is never called inside its own evaluation.
 // - A script that does not answer within kEvaluationTimeLimit (not counting the time the
@@ -59,8 +60,9 @@ class DesktopUIWebView final : public DesktopView, public UIWebView {
     static constexpr std::chrono::seconds kEvaluationTimeLimit{10};
 
     struct Options {
-        // The page, when loaded from a file, may read files (XMLHttpRequest, fetch, modules):
-        // only where the context's web processes confine it to the application's folders.
+        // The page, when loaded from a file, may read files (XMLHttpRequest, fetch, modules),
+        // and its reads answer as an HTTP server's would (file_page_scripts.h): only where the
+        // context's web processes confine it to the application's folders.
         bool readsOwnFiles = false;
         // The page's console messages and uncaught errors are logged as on the modern engine.
         bool pageConsole = false;
@@ -94,6 +96,8 @@ class DesktopUIWebView final : public DesktopView, public UIWebView {
     using Call = std::function<void(UIWebViewDelegate* delegate)>;
 
     void connectSignals();
+    // Runs at document start in every frame, before the page's own scripts.
+    void addUserScript(const std::string& source);
     // The console script and its channel: the page's only message channel, which the bridge
     // never takes for its own.
     void showPageConsole();
@@ -132,7 +136,11 @@ class DesktopUIWebView final : public DesktopView, public UIWebView {
     // Whether the delegate allowed a load of the top-level document since the last start, and
     // the last frame load it allowed meanwhile.
     bool pageLoadAllowed_ = false;
-    std::optional<Url> lastFrameLoad_;
+    struct FrameLoad {
+        Url url;
+        UIWebViewNavigationType type;
+    };
+    std::optional<FrameLoad> lastFrameLoad_;
     // A failed load also reports its end as finished; that end is not a finished load.
     bool loadFailed_ = false;
     // From the start of a load until it commits or fails.
