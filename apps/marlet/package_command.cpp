@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/gtk/file_confinement_module.h"
 #include "platform/gtk/launch_icon.h"
 #include "tools/debian_package.h"
 #include "usage_error.h"
@@ -81,6 +82,7 @@ int runPackageCommand(std::span<const std::string_view> args) {
         std::filesystem::absolute(options.appFolder, error).lexically_normal(),
         std::filesystem::absolute(options.outputFolder, error).lexically_normal(),
         runtime,
+        fileConfinementModuleFolder(),
         &writeLaunchIcon,
         [](std::string_view line) {
             fmt::print("{}\n", line);

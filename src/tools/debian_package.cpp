@@ -435,6 +435,28 @@ std::optional<Error> stage(const DebianPackageRequest& request, const AppFacts& 
                                        request.runtimeProgram.string(), oneLine(strip.output))};
     }
     fs::permissions(runtime, kProgramMode, error);
+    // Without its modules the runtime would load a fallback-engine game's pages unable to read
+    // their own files.
+    if (!request.runtimeModules) {
+        return Error{"the runtime's web-process modules are missing (build the whole project)"};
+    }
+    const fs::path modules = runtime.parent_path() / "web-extensions";
+    fs::create_directories(modules, error);
+    fs::permissions(modules, kProgramMode, error);
+    for (const auto& entry : fs::directory_iterator(*request.runtimeModules, error)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".so") {
+            continue;
+        }
+        const fs::path copy = modules / entry.path().filename();
+        const CommandOutput stripped =
+            runCommand({"strip", "--strip-unneeded", "--remove-section=.comment",
+                        "--remove-section=.note", "-o", copy.string(), entry.path().string()});
+        if (stripped.exitCode != 0) {
+            return Error{fmt::format("could not copy the runtime's module {}: {}",
+                                     entry.path().string(), oneLine(stripped.output))};
+        }
+        fs::permissions(copy, kFileMode, error);
+    }
 
     progress("Finding the runtime's libraries (dpkg-shlibdeps)");
     auto depends = runtimeDependencies(runtime, scratch);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "foundation/result.h"
@@ -15,6 +16,9 @@ struct DebianPackageRequest {
     std::filesystem::path outputFolder;
     // The marlet program whose libraries the package depends on (dpkg-shlibdeps).
     std::filesystem::path runtimeProgram;
+    // The folder of the modules the runtime's web processes load (its file confinement), which
+    // the package carries beside the runtime; none when the runtime has none (no package then).
+    std::optional<std::filesystem::path> runtimeModules;
     // Writes a square PNG icon of the size from the image; false when it cannot.
     std::function<bool(const std::filesystem::path& image, const std::filesystem::path& icon,
                        int size)>

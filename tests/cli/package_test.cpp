@@ -57,6 +57,8 @@ TEST(PackageCommand, PackageOfACreatedGameInstallsAndItsLauncherStartsTheGame) {
                              "./usr/share/org.example.lanes/www/marlet.js\n",
                              "./usr/share/org.example.lanes/www/starter.js\n",
                              "./usr/lib/org.example.lanes/marlet\n",
+                             "./usr/lib/org.example.lanes/web-extensions/"
+                             "marlet_file_confinement.so\n",
                              "./usr/share/applications/org.example.lanes.desktop\n",
                              "./usr/share/icons/hicolor/256x256/apps/org.example.lanes.png\n",
                              "./usr/share/doc/org.example.lanes/copyright\n"}) {

@@ -8,26 +8,10 @@
 #include "foundation/log.h"
 #include "platform/gtk/desktop_ui_web_view.h"
 #include "platform/gtk/desktop_web_view_factory.h"
+#include "platform/gtk/file_confinement_module.h"
 #include "platform/web_view_configuration.h"
 
 namespace marlet {
-namespace {
-
-// The folder of the file confinement module that belongs to the running program: the build
-// tree's for a program built there, else the installed one; none when the module is missing.
-std::optional<std::filesystem::path> fileConfinementFolder() {
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    const bool built = !error && program.string().starts_with(MARLET_BUILD_TREE "/");
-    std::filesystem::path folder =
-        built ? MARLET_WEB_EXTENSIONS_BUILT : MARLET_WEB_EXTENSIONS_INSTALLED;
-    if (std::filesystem::is_regular_file(folder / MARLET_FILE_CONFINEMENT_MODULE, error)) {
-        return folder;
-    }
-    return std::nullopt;
-}
-
-}  // namespace
 
 DesktopLegacyWebView::DesktopLegacyWebView(MainLoop& mainLoop, AlertPresenter& alerts,
                                            DesktopWebViewFactory& webViews,
@@ -57,11 +41,11 @@ WebKitWebContext* DesktopLegacyWebView::context() {
     }
     // The context is new: no web process has started yet, so every one gets the module.
     context_ = webViews_.contextFor(processPool_);
-    const std::optional<std::filesystem::path> folder = fileConfinementFolder();
+    const std::optional<std::filesystem::path> folder = fileConfinementModuleFolder();
     if (!folder) {
         Log::line("Legacy web view: pages loaded from files cannot read the application's files: "
                   "the module that confines them ({}) is missing",
-                  MARLET_FILE_CONFINEMENT_MODULE);
+                  kFileConfinementModule);
         return context_;
     }
     std::error_code error;

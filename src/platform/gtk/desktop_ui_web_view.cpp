@@ -98,6 +98,8 @@ DesktopUIWebView::DesktopUIWebView(MainLoop& mainLoop, AlertPresenter& alerts,
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_media_playback_requires_user_gesture(
         settings, settings_.mediaPlaybackRequiresUserAction ? TRUE : FALSE);
+    webkit_settings_set_media_playback_allows_inline(
+        settings, settings_.allowsInlineMediaPlayback ? TRUE : FALSE);
     webkit_settings_set_allow_file_access_from_file_urls(settings,
                                                          options.readsOwnFiles ? TRUE : FALSE);
     webView_ = WEBKIT_WEB_VIEW(g_object_ref_sink(
@@ -484,9 +486,12 @@ void DesktopUIWebView::applyUserAgent() {
 
 void DesktopUIWebView::setSettings(const UIWebViewSettings& settings) {
     settings_ = settings;
+    WebKitSettings* webKitSettings = webkit_web_view_get_settings(webView_);
     webkit_settings_set_media_playback_requires_user_gesture(
-        webkit_web_view_get_settings(webView_),
-        settings.mediaPlaybackRequiresUserAction ? TRUE : FALSE);
+        webKitSettings, settings.mediaPlaybackRequiresUserAction ? TRUE : FALSE);
+    // Not inline: a video plays full screen, as on a phone.
+    webkit_settings_set_media_playback_allows_inline(
+        webKitSettings, settings.allowsInlineMediaPlayback ? TRUE : FALSE);
 }
 
 std::string DesktopUIWebView::dialogTitle() const {

@@ -52,9 +52,11 @@ class MainLoop;
 // - The page's dialogs are native alerts titled like the legacy web view's: with the page's
 //   file name, or its host.
 //
-// Settings without an equivalent in WebKitGTK, only kept: viewport scaling, inline playback
-// (always inline), AirPlay, the keyboard rule (no on-screen keyboard), incremental rendering,
-// pagination. A request's cache policy and time-out have no equivalent either.
+// Settings applied: media needs a user's gesture, inline playback (otherwise full screen).
+// Settings without an equivalent in WebKitGTK, only kept: viewport scaling (a desktop web view
+// lays the page out at the view's width and never zooms it to fit), AirPlay, the keyboard rule
+// (no on-screen keyboard), incremental rendering, pagination. A request's cache policy and
+// time-out have no equivalent either.
 class DesktopUIWebView final : public DesktopView, public UIWebView {
   public:
     static constexpr std::chrono::seconds kEvaluationTimeLimit{10};
