@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/color.h"
@@ -27,8 +29,15 @@ class View {
     virtual ~View() = default;
 
     virtual Rect frame() const = 0;
+    // Tells the frame's observers once the frame is set.
     virtual void setFrame(const Rect& frame) = 0;
     Rect bounds() const { return frame().bounds(); }
+
+    // The observer hears every setting of the frame (and with it of the bounds), also one that
+    // leaves it as it was, until it is removed; one entry per observer.
+    void addFrameObserver(const void* observer, std::function<void()> changed);
+    // Nothing happens when it does not observe.
+    void removeFrameObserver(const void* observer);
 
     // None: transparent, the platform's default.
     virtual std::optional<Color> backgroundColor() const = 0;
@@ -55,6 +64,13 @@ class View {
     // False: touches on the view and its subviews are ignored.
     virtual bool isUserInteractionEnabled() const = 0;
     virtual void setUserInteractionEnabled(bool enabled) = 0;
+
+  protected:
+    // Each implementation of setFrame ends with this.
+    void frameWasSet() const;
+
+  private:
+    std::vector<std::pair<const void*, std::function<void()>>> frameObservers_;
 };
 
 }  // namespace marlet

@@ -256,6 +256,23 @@ TEST_F(ScreensTest, TurnedWindowTakesExactlyTheTurnedSizeWithThePageFillingIt) {
     EXPECT_EQ(portrait.count(kBlue, kBar, portrait.height()), 750 * (1334 - kBar));
 }
 
+TEST_F(ScreensTest, LandscapeLockAskedWhileTheSplashShowsIsTakenWhenItGoes) {
+    // The splash holds the phone's interface still; it is gone about 1.5 s after the load.
+    const ProcessResult result = runScreens({
+        .preferences = R"(<preference name="SplashScreenDelay" value="2000" />)",
+        .commands = "ScreenOrientation.screenOrientation:8,wait:3000",
+        .features = std::string(kSplashFeature) + kOrientationFeature,
+        .launchImage = true,
+    });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.printed("E2E size 667x375"));
+    EXPECT_TRUE(result.printed("E2E turns 90"));
+    const Png landscape(screenshot());
+    EXPECT_EQ(landscape.width(), 1334);
+    EXPECT_EQ(landscape.height(), 750);
+    EXPECT_EQ(landscape.count(kGreen, 0, landscape.height()), 0) << "the splash is gone";
+}
+
 constexpr char kAudioFeature[] =
     R"(<feature name="AudioRoute"><param name="ios-package" value="AudioRoute" /></feature>)";
 

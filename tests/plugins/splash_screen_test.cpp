@@ -410,8 +410,31 @@ TEST_F(SplashScreenTest, TabletKeepsAutorotationAndItsImageTurnsWithIt) {
     EXPECT_TRUE(game->controller()->shouldAutorotate());
 
     game->sim.device().setOrientation(4);
-    game->controller()->viewDidLayoutSubviews();
+    game->controller()->view()->setFrame({0, 0, 1024, 768});
     EXPECT_EQ(plugin->curImageName(), "Default-Landscape");
+}
+
+TEST_F(SplashScreenTest, EverySettingOfTheViewsFrameLaysTheImageOutAgain) {
+    game = std::make_unique<StartedGame>(feature("SplashScreen", "MLTSplashScreen", true), "",
+                                         [](SimPlatform& sim) {
+                                             sim.views().addImage("Default-667h", {400, 700});
+                                         });
+    plugin = game->plugin<MLTSplashScreen>("SplashScreen");
+    const auto imageFrame = [this] { return plugin->imageView()->frame(); };
+    // Covering the view: as high as the view, wider than it.
+    EXPECT_EQ(imageFrame().height, 667);
+    EXPECT_GT(imageFrame().width, 375);
+    // Laid out below a bar, the window unchanged: the shorter view is covered across.
+    game->controller()->view()->setFrame({0, 20, 375, 600});
+    EXPECT_EQ(imageFrame().width, 375);
+    EXPECT_EQ(imageFrame().height, 656.25);
+    game->controller()->view()->setFrame({0, 0, 375, 667});
+    EXPECT_EQ(imageFrame().height, 667);
+
+    call("hide");
+    advance(1s);
+    game->controller()->view()->setFrame({0, 20, 375, 600});
+    EXPECT_FALSE(plugin->imageView()) << "no longer observed once gone";
 }
 
 TEST_F(SplashScreenTest, LaunchImageFileAndStoryboardNameChooseTheImage) {

@@ -163,7 +163,14 @@ void DesktopRotation::resize(Size size, int orientation) {
 void DesktopRotation::turnInterface(int orientation) {
     const Size turned =
         isLandscapeOrientation(orientation) ? Size{portrait_.height, portrait_.width} : portrait_;
-    resize(windowSize_.value_or(turned), orientation);
+    const Size size = windowSize_.value_or(turned);
+    auto window = views_.keyWindow();
+    const bool sameSize = size == window->frame().size();
+    resize(size, orientation);
+    // A turn that keeps the size (upside down) lays the root view out again all the same.
+    if (auto root = window->rootViewController(); sameSize && root->isViewLoaded()) {
+        root->view()->setFrame(window->frame().bounds());
+    }
     const std::string statement = fmt::format(
         "Object.defineProperty(window, 'orientation', "
         "{{value: {}, configurable: true, enumerable: true}});"

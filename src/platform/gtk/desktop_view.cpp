@@ -142,6 +142,7 @@ void DesktopView::setFrame(const Rect& frame) {
                                                frame.size()));
         }
     }
+    frameWasSet();
 }
 
 void DesktopView::setBackgroundColor(std::optional<Color> color) {

@@ -18,7 +18,10 @@ class SimView : public View {
     SimView& operator=(const SimView&) = delete;
 
     Rect frame() const override { return frame_; }
-    void setFrame(const Rect& frame) override { frame_ = frame; }
+    void setFrame(const Rect& frame) override {
+        frame_ = frame;
+        frameWasSet();
+    }
     std::optional<Color> backgroundColor() const override { return backgroundColor_; }
     void setBackgroundColor(std::optional<Color> color) override { backgroundColor_ = color; }
     std::uint32_t autoresizingMask() const override { return autoresizingMask_; }

@@ -146,10 +146,13 @@ void MLTSplashScreen::createViews() {
         marletBoolSettingForKey(delegate->settings(), "ShowSplashScreenSpinner", true)) {
         parentView->addSubview(activityView_);
     }
-    // The controller lays its view out after every change of its size.
-    layoutObserver_ =
-        platform().notificationCenter.addObserver(MLTViewDidLayoutSubviewsNotification, nullptr,
-                                                  [this](const Notification&) { updateImage(); });
+    // Every setting of the view's frame: a turn, the window's new size, the status bar laying
+    // the web view out again.
+    parentView->addFrameObserver(this, [weak = std::weak_ptr<MLTPlugin>(weak_from_this())] {
+        if (auto plugin = std::static_pointer_cast<MLTSplashScreen>(weak.lock())) {
+            plugin->updateImage();
+        }
+    });
     updateImage();
     destroyed_ = false;
 }
@@ -185,8 +188,8 @@ void MLTSplashScreen::destroyViews() {
     curImageName_.reset();
     if (controller) {
         controller->view()->setUserInteractionEnabled(true);
+        controller->view()->removeFrameObserver(this);
     }
-    layoutObserver_.reset();
 }
 
 MLTDeviceKind MLTSplashScreen::getCurrentDevice() const {

@@ -111,7 +111,6 @@ class MLTSplashScreen : public MLTPlugin {
     bool visible_ = false;
     bool destroyed_ = false;
     NotificationCenter::Token pageLoadObserver_;
-    NotificationCenter::Token layoutObserver_;
 };
 
 }  // namespace marlet
