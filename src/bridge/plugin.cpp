@@ -53,7 +53,12 @@ std::string MLTPlugin::pluginLocalizedString(std::string_view key) const {
     if (!folder) {
         return std::string(key);
     }
-    return localizedStringForKey(*folder, key, platform_.currentLocale.localeIdentifier());
+    // The application's development language is the last resort before Base.lproj.
+    const Value* region =
+        platform_.mainBundle.objectForInfoDictionaryKey("CFBundleDevelopmentRegion");
+    const std::string* developmentLanguage = region != nullptr ? region->string() : nullptr;
+    return localizedStringForKey(*folder, key, platform_.currentLocale.preferredLanguages(),
+                                 developmentLanguage != nullptr ? *developmentLanguage : "en");
 }
 
 std::shared_ptr<Image> MLTPlugin::pluginImageResource(std::string_view imageName) const {

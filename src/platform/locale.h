@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace marlet {
 
@@ -15,6 +16,9 @@ class Locale {
 
     // e.g. "en_US", "fr_CA".
     virtual std::string localeIdentifier() const = 0;
+    // The user's languages, most wanted first, written as locale identifiers are ("fr_CA",
+    // "de"); by default the current locale's alone.
+    virtual std::vector<std::string> preferredLanguages() const { return {localeIdentifier()}; }
 };
 
 }  // namespace marlet

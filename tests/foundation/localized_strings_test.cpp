@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "foundation/property_list.h"
 #include "support/temp_dir.h"
@@ -39,7 +40,7 @@ TEST(LocalizedStringsTest, LooksInTheLocalesFolderThenItsLanguageThenBaseThenThe
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.locale) + " " + c.key);
-        EXPECT_EQ(localizedStringForKey(bundle.path(), c.key, c.locale), c.text);
+        EXPECT_EQ(localizedStringForKey(bundle.path(), c.key, {c.locale}, ""), c.text);
     }
 }
 
@@ -48,19 +49,36 @@ TEST(LocalizedStringsTest, ReadsBinaryTablesAndOtherTableNames) {
     Dictionary entries;
     entries.set("title", Value("Titel"));
     bundle.write("de.lproj/Menus.strings", *writeBinaryPropertyList(Value(std::move(entries))));
-    EXPECT_EQ(localizedStringForKey(bundle.path(), "title", "de_AT", "Menus"), "Titel");
-    EXPECT_EQ(localizedStringForKey(bundle.path(), "title", "de_AT"), "title");
+    EXPECT_EQ(localizedStringForKey(bundle.path(), "title", {"de_AT"}, "en", "Menus"), "Titel");
+    EXPECT_EQ(localizedStringForKey(bundle.path(), "title", {"de_AT"}, "en"), "title");
+}
+
+TEST(LocalizedStringsTest, FallsBackThroughTheUsersLanguagesToTheDevelopmentLanguage) {
+    TempDir bundle;
+    bundle.write("fr.lproj/Localizable.strings", "\"hello\" = \"Bonjour\";");
+    bundle.write("de.lproj/Localizable.strings",
+                 "/* German */\n\"hello\" = \"Hallo\";\n\"bye\" = \"Tsch\\U00FCss\";");
+    bundle.write("es.lproj/Localizable.strings",
+                 "\"hello\" = \"Hola\"; \"bye\" = \"Adi\u00f3s\"; \"later\" = \"Luego\";");
+    bundle.write("Base.lproj/Localizable.strings", "\"later\" = \"Later\"; \"thanks\" = \"Thanks\";");
+    const std::vector<std::string> languages{"fr_CA", "de"};
+    EXPECT_EQ(localizedStringForKey(bundle.path(), "hello", languages, "es"), "Bonjour");
+    EXPECT_EQ(localizedStringForKey(bundle.path(), "bye", languages, "es"), "Tschüss");
+    EXPECT_EQ(localizedStringForKey(bundle.path(), "later", languages, "es"), "Luego");
+    EXPECT_EQ(localizedStringForKey(bundle.path(), "thanks", languages, "es"), "Thanks");
+    EXPECT_EQ(localizedStringForKey(bundle.path(), "bye", {"it"}, "es-ES"), "Adiós")
+        << "the development language's own folder after its region's";
 }
 
 TEST(LocalizedStringsTest, UnusableTablesAndEntriesGiveTheKey) {
     TempDir bundle;
-    bundle.write("en.lproj/Localizable.strings", "\"hello\" = \"text form\";");
+    bundle.write("en.lproj/Localizable.strings", "\"hello\" = \"unfinished;");
     bundle.write("Base.lproj/Localizable.strings",
                  xmlStrings("<key>hello</key><integer>3</integer>"));
     bundle.write("Localizable.strings",
                  R"(<?xml version="1.0"?><plist version="1.0"><array/></plist>)");
-    EXPECT_EQ(localizedStringForKey(bundle.path(), "hello", "en_GB"), "hello");
-    EXPECT_EQ(localizedStringForKey(bundle / "missing", "hello", "en_GB"), "hello");
+    EXPECT_EQ(localizedStringForKey(bundle.path(), "hello", {"en_GB"}, "en"), "hello");
+    EXPECT_EQ(localizedStringForKey(bundle / "missing", "hello", {"en_GB"}, "en"), "hello");
 }
 
 }  // namespace

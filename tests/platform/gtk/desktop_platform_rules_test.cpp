@@ -59,6 +59,14 @@ TEST(DesktopLocaleTest, PosixNamesBecomeTheDevicesIdentifiers) {
     }
 }
 
+TEST(DesktopLocaleTest, LanguagesFollowGLibsListEachOnceWithoutTheDefaultLocale) {
+    // LANGUAGE=fr_CA:de with LANG=fr_CA.UTF-8, as GLib lists it.
+    EXPECT_EQ(DesktopLocale::languagesFromPosixNames(
+                  {"fr_CA.UTF-8", "fr_CA", "fr.UTF-8", "fr", "de", "C.UTF-8", "C"}),
+              (std::vector<std::string>{"fr_CA", "fr", "de"}));
+    EXPECT_TRUE(DesktopLocale::languagesFromPosixNames({"C", "POSIX"}).empty());
+}
+
 TEST(DialogAnswerTest, ButtonAndOptionalText) {
     const DialogAnswer ok = DialogAnswer::parse("OK");
     EXPECT_EQ(ok.button, "OK");
