@@ -1,15 +1,20 @@
 // Gives a page loaded from a file what game engines' loaders look for in an answer. WebKit
-// answers a file read with XMLHttpRequest or fetch with no HTTP status (0) and no headers, so a
-// loader that checks for 200, `response.ok` or a Content-Type takes the file it read for a
+// answers a file read with XMLHttpRequest or fetch with no HTTP status (0) and no headers, so
+// a loader that checks for 200, `response.ok` or a Content-Type takes the file it read for a
 // failure. Here a file that was read answers 200 "OK" with a Content-Type from its extension;
 // a refused or missing file still fails as before. The legacy web view runs this before the
-// page's own scripts, in every frame of a page loaded from a file.
+// page's own scripts, in every frame of a page loaded from a file; workers the page makes from
+// blob: URLs (engines load pictures in them) get it too, before their own script.
 (function () {
     'use strict';
     if (typeof location === 'undefined' || location.protocol !== 'file:') {
         return;
     }
+    install(window);
 
+// Everything it needs is inside: a worker gets its source whole.
+function install(scope) {
+    'use strict';
     var TYPES = {
         html: 'text/html', htm: 'text/html', css: 'text/css', js: 'text/javascript',
         mjs: 'text/javascript', json: 'application/json', map: 'application/json',
@@ -42,9 +47,9 @@
 
     // fetch: the answer keeps its body and its URL; its status and headers become an HTTP
     // server's.
-    var originalFetch = typeof window.fetch === 'function' ? window.fetch : null;
+    var originalFetch = typeof scope.fetch === 'function' ? scope.fetch : null;
     if (originalFetch) {
-        window.fetch = function fetch() {
+        scope.fetch = function fetch() {
             return originalFetch.apply(this, arguments).then(function (response) {
                 if (response.status !== 0 || response.type === 'opaque' ||
                     !isFileUrl(response.url)) {
@@ -63,8 +68,26 @@
         };
     }
 
+    // A worker made from a blob: URL runs this first, then its own script.
+    var OriginalWorker = scope.Worker;
+    if (typeof OriginalWorker === 'function') {
+        var prelude = '(' + install.toString() + ')(self);\n';
+        var Worker = function Worker(url, options) {
+            var address = String(url);
+            if (!/^blob:/i.test(address)) {
+                return new OriginalWorker(url, options);
+            }
+            var start = options && options.type === 'module' ? 'import(' : 'importScripts(';
+            var code = prelude + start + JSON.stringify(address) + ');\n';
+            var bootstrap = new Blob([code], {type: 'text/javascript'});
+            return new OriginalWorker(URL.createObjectURL(bootstrap), options);
+        };
+        Worker.prototype = OriginalWorker.prototype;
+        scope.Worker = Worker;
+    }
+
     // XMLHttpRequest: a request that read a file (its response URL is the file's) reports 200.
-    var XHR = window.XMLHttpRequest;
+    var XHR = scope.XMLHttpRequest;
     if (typeof XHR !== 'function') {
         return;
     }
@@ -112,4 +135,5 @@
         }
         return all;
     };
+}
 })();

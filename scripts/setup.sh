@@ -27,8 +27,8 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-# The page script's tests, and TypeScript (from npm, pinned in js/package-lock.json) for the page
-# API's declarations. A Node.js from another source (NodeSource bundles npm and conflicts with
+# The page script's tests, TypeScript for the page API's declarations and the game engines the
+# end-to-end games use (from npm, pinned in js/package-lock.json). A Node.js from another source (NodeSource bundles npm and conflicts with
 # Debian's npm package) is used as it is.
 command -v node >/dev/null || missing+=(nodejs)
 command -v npm >/dev/null || missing+=(npm)

@@ -40,6 +40,27 @@ function pageAt(href, answer) {
     return window;
 }
 
+// Workers as made, and the scripts their URLs held.
+function workerPage() {
+    const made = [];
+    const blobs = new Map();
+    const page = {
+        location: new URL('file:///app/www/index.html'),
+        Worker: function Worker(url, options) {
+            made.push({url, options, code: blobs.get(url)});
+        },
+        Blob: function Blob(parts) { this.text = parts.join(''); },
+        URL: {createObjectURL: (blob) => {
+            const url = 'blob:file:///' + blobs.size;
+            blobs.set(url, blob.text);
+            return url;
+        }},
+    };
+    page.window = page;
+    vm.runInNewContext(SOURCE, page);
+    return {page, made};
+}
+
 test('a file read answers 200 OK with the type of its extension, to fetch and XHR alike', async () => {
     const cases = [
         ['file:///app/www/data/level.json?v=2', 'application/json'],
@@ -80,4 +101,30 @@ test('a page that is not a file page is left alone', async () => {
     const page = pageAt('http://localhost:8080/index.html', {status: 0, url: 'file:///x.json'});
     assert.equal((await page.fetch('file:///x.json')).status, 0);
     assert.equal(new page.XMLHttpRequest({status: 0, url: 'file:///x.json'}).status, 0);
+});
+
+test('a worker made from a blob gets the same answers before its own script runs', () => {
+    const {page, made} = workerPage();
+    new page.Worker('blob:file:///engine-worker');
+    new page.Worker('blob:file:///module-worker', {type: 'module'});
+    new page.Worker('workers/plain.js');
+    assert.equal(made.length, 3);
+    assert.match(made[0].code, /^\(function install\(scope\)[^]*\)\(self\);\nimportScripts\("blob:file:\/\/\/engine-worker"\);\n$/);
+    assert.match(made[1].code, /\nimport\("blob:file:\/\/\/module-worker"\);\n$/);
+    assert.deepEqual(made[1].options, {type: 'module'});
+    assert.equal(made[2].url, 'workers/plain.js');
+
+    // The prelude installs itself in the worker's scope.
+    const answers = [];
+    const worker = {
+        XMLHttpRequest: fakeXMLHttpRequest(), Headers,
+        fetch: async (url) => ({status: 0, url, type: 'basic', headers: new Headers()}),
+        importScripts: (url) => answers.push(url),
+    };
+    worker.self = worker;
+    vm.runInNewContext(made[0].code, worker);
+    assert.deepEqual(answers, ['blob:file:///engine-worker']);
+    return worker.fetch('file:///app/www/a.png').then((response) => {
+        assert.deepEqual([response.status, response.headers.get('content-type')], [200, 'image/png']);
+    });
 });

@@ -30,6 +30,7 @@ const std::vector<Read> kReads = {
     // Status and type as a loader looks for them, from a file too.
     {"fetch-json", "read 200 application/json level 3", "read 200 application/json level 3"},
     {"xhr-headers", "read 200 OK application/json", "read 200 OK application/json"},
+    {"worker-fetch", "read 200 hello from the bundle", "read 200 hello from the bundle"},
     {"module", "read answer 84", "read answer 84"},
     {"webgl-texture", "read 200,40,90,255", "read 200,40,90,255"},
     {"audio-element", "read duration 0.25", "read duration 0.25"},
@@ -39,6 +40,7 @@ const std::vector<Read> kReads = {
     // Outside the application: refused on both, although every one of these files exists.
     {"etc-passwd-xhr", "refused", "refused"},
     {"etc-passwd-fetch", "refused", "refused"},
+    {"worker-etc-passwd", "refused", "refused"},
     {"climb", "refused", "refused"},
     {"encoded-climb", "refused", "refused"},
     {"link-to-file", "refused", "refused"},

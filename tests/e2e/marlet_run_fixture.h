@@ -7,10 +7,12 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "marlet_process.h"
+#include "support/held_port.h"
 #include "support/temp_dir.h"
 
 namespace marlet::testing {
@@ -29,6 +31,16 @@ inline void replaceIn(const std::filesystem::path& file, const std::string& from
     ASSERT_NE(at, std::string::npos) << from << " not in " << file;
     text.replace(at, from.size(), to);
     std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+
+// A port free on both loopback addresses, for runs that must share it: the page's origin, and
+// with it the names of its stores, is http://localhost:PORT.
+inline std::string freePort() {
+    HeldPort held;
+    if (!held.held()) {
+        throw std::runtime_error("no free port");
+    }
+    return std::to_string(held.port());
 }
 
 // Runs `marlet run` on copies of the fixture applications (apps/) and on the example game,

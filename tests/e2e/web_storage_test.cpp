@@ -19,16 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A port free on both loopback addresses, for runs that must share it: the page's origin, and
-// with it the names of its stores, is http://localhost:PORT.
-std::string freePort() {
-    HeldPort held;
-    if (!held.held()) {
-        throw std::runtime_error("no free port");
-    }
-    return std::to_string(held.port());
-}
-
 class WebStorageRunTest : public MarletRunTest {
   protected:
     // Run 1 saves and its window is closed; between the runs the test looks at (and may take

@@ -305,8 +305,21 @@ void DesktopUIWebView::decidePolicy(WebKitPolicyDecision* decision, bool newWind
         } else {
             lastFrameLoad_ = FrameLoad{request.url, type};
         }
-        webkit_policy_decision_use(held.get());
+        allow(held.get());
     });
+}
+
+void DesktopUIWebView::allow(WebKitPolicyDecision* decision) const {
+    // Sound may start at load where media needs no gesture: the document's autoplay policy
+    // comes with its navigation (the modern web view's is given when it is made).
+    if (settings_.mediaPlaybackRequiresUserAction) {
+        webkit_policy_decision_use(decision);
+        return;
+    }
+    WebKitWebsitePolicies* policies =
+        webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+    webkit_policy_decision_use_with_policies(decision, policies);
+    g_object_unref(policies);
 }
 
 void DesktopUIWebView::loadStarted() {

@@ -52,7 +52,8 @@ class MainLoop;
 // - The page's dialogs are native alerts titled like the legacy web view's: with the page's
 //   file name, or its host.
 //
-// Settings applied: media needs a user's gesture, inline playback (otherwise full screen).
+// Settings applied: media needs a user's gesture (without it, sound may also start at load),
+// inline playback (otherwise full screen).
 // Settings without an equivalent in WebKitGTK, only kept: viewport scaling (a desktop web view
 // lays the page out at the view's width and never zooms it to fit), AirPlay, the keyboard rule
 // (no on-screen keyboard), incremental rendering, pagination. A request's cache policy and
@@ -107,6 +108,7 @@ class DesktopUIWebView final : public DesktopView, public UIWebView {
     void deliver(Call call);
     void deliverHeld();
     void decidePolicy(WebKitPolicyDecision* decision, bool newWindow);
+    void allow(WebKitPolicyDecision* decision) const;
     void loadStarted();
     // The page shown is now WebKit's current address.
     void showPage();
