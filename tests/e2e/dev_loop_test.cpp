@@ -19,6 +19,7 @@
 #include "marlet_run_fixture.h"
 #include "png.h"
 #include "server/web_server.h"
+#include "support/held_port.h"
 #include "x_display.h"
 #include "xvfb_server.h"
 
@@ -137,6 +138,29 @@ TEST_F(MarletRunTest, WatchReloadsThePageWhenAFileUnderWwwChanges) {
     EXPECT_TRUE(result.printed("Reloading the page: www/sub/level.js changed"));
     EXPECT_TRUE(printedLine(result, "E2E ready on .* level 2 load 2"));
     EXPECT_EQ(result.out.find("Reloading", result.out.find("Reloading") + 1), std::string::npos);
+}
+
+// The web view keeps the bundle's answers for an hour; one port for every run keeps the page's
+// origin, and with it what the cache holds, the same. Each edit is the same size as the text it
+// replaces.
+TEST_F(MarletRunTest, AnEditBetweenRunsShowsInTheNextRunWithOrWithoutTheCache) {
+    const fs::path appDir = app("dev_loop");
+    HeldPort free;
+    const std::string port = std::to_string(free.port());
+    free.release();
+    const struct {
+        const char* level;
+        std::vector<std::string> options;
+    } runs[] = {{"1", {}}, {"2", {}}, {"3", {"--no-cache"}}};
+    for (const auto& next : runs) {
+        std::ofstream(appDir / "www" / "sub" / "level.js", std::ios::trunc)
+            << "window.level = " << next.level << ";\n";
+        std::vector<std::string> options{"--port", port, "--quiet", "--until", "^E2E ready"};
+        options.insert(options.end(), next.options.begin(), next.options.end());
+        const ProcessResult result = run(appDir, options);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_TRUE(printedLine(result, fmt::format("E2E ready on .* level {} load 1", next.level)));
+    }
 }
 
 // Headless, the remote inspector's HTTP front end lists the page. The run goes on for a while

@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include "foundation/bundle_fingerprint.h"
 #include "platform/gtk/desktop_url_scheme_handler.h"
 #include "platform/gtk/desktop_web_view.h"
 #include "platform/page_console.h"
@@ -28,6 +29,12 @@ WebKitWebContext* DesktopWebViewFactory::contextFor(const std::shared_ptr<WebPro
     const std::filesystem::path data =
         webDataFolder(folders_, storesWebDataForBackup(userDefaults_));
     const std::filesystem::path cache = folders_.library / "Caches" / "WebKit";
+    // Before the network process can read a single answer from it. Only the HTTP cache's own
+    // folder: the base cache folder also keeps the page's Cache API stores. (The application
+    // delegate always names the folder; without it the cache is WebKit's to manage.)
+    if (diskCacheDirectory_) {
+        emptyCacheIfBundleChanged(*diskCacheDirectory_, folders_.bundle);
+    }
     // The HTTP cache has a folder of its own only through a deprecated property; WebKit's other
     // caches stay under the base folder.
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
