@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "shell/config_file_path.h"
 #include "shell/config_parser.h"
 #include "shell/configuration_error.h"
+#include "tools/app_folder.h"
 #include "usage_error.h"
 
 namespace marlet {
@@ -52,6 +54,10 @@ int runConfigCommand(std::span<const std::string_view> args) {
         return reportUsageError("marlet config", problem);
     }
 
+    if (auto problem = notAnApplicationFolder(std::filesystem::path(args[0]))) {
+        fmt::print(stderr, "marlet config: {}\n", *problem);
+        return 1;
+    }
     const auto path = configFilePath(std::string(args[0]), std::nullopt);
     MLTConfigParser parser;
     if (readXmlFile(path, parser) == XmlReadResult::Unreadable) {

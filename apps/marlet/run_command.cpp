@@ -25,6 +25,7 @@
 #include "server/loopback_socket.h"
 #include "shell/main_app_delegate.h"
 #include "shell/view_controller.h"
+#include "tools/app_folder.h"
 #include "usage_error.h"
 #include "webview/local_server_host.h"
 #include "webview/web_view_engine_protocol.h"
@@ -142,6 +143,8 @@ Result<std::string> startRemoteInspector() {
 struct Outcome {
     bool pageLoaded = false;
     bool closed = false;
+    // Ended early: the page could not load.
+    bool deadEnd = false;
     std::optional<std::string> screenshotError;
 };
 
@@ -149,7 +152,22 @@ struct Outcome {
 std::optional<std::string> failureReason(const RunOptions& options, const RunMonitor& monitor,
                                          const Outcome& outcome) {
     std::string reason;
-    if (options.until && !monitor.matched()) {
+    if (auto missing = monitor.missingStartPage()) {
+        return fmt::format(
+            "the start page {} was not found (config.xml's <content src=\"...\"> names it, "
+            "below www/)",
+            *missing);
+    }
+    if (auto dialog = monitor.shownDialog();
+        dialog && !outcome.pageLoaded && options.headless && !monitor.matched()) {
+        return fmt::format(
+            "the page did not finish loading: {} was never answered (--dialog-answer OK answers "
+            "it)",
+            *dialog);
+    }
+    if (outcome.deadEnd) {
+        reason = "the page did not load";
+    } else if (options.until && !monitor.matched()) {
         reason =
             outcome.closed
                 ? fmt::format("the window was closed before a line matched '{}'", *options.until)
@@ -165,10 +183,12 @@ std::optional<std::string> failureReason(const RunOptions& options, const RunMon
         return std::nullopt;
     }
     if (!outcome.pageLoaded) {
-        if (options.until) {
+        if (options.until && !outcome.deadEnd) {
             reason += "; the page did not load";
         }
-        if (auto error = monitor.loadFailure()) {
+        if (auto notLoaded = monitor.pageNotLoaded()) {
+            reason += fmt::format(" ({})", *notLoaded);
+        } else if (auto error = monitor.loadFailure()) {
             reason += fmt::format(" ({})", *error);
         }
         if (auto problem = monitor.serverProblem()) {
@@ -192,6 +212,49 @@ std::optional<std::string> localServerFailure(const AppDelegate& delegate,
                         : fmt::format("the local server {}", *failure);
 }
 
+// Whether the application shows an error page of its own when a load fails.
+bool hasErrorPage(const AppDelegate& delegate) {
+    auto controller = delegate.viewController();
+    return controller && controller->errorURL().has_value();
+}
+
+// A page that does not load marlet.js waits for deviceready for ever, without a word: a few
+// seconds after a page has loaded, a line says so if its bridge is not there.
+constexpr auto kBridgeGrace = std::chrono::seconds(4);
+
+void checkBridgeLater(MainLoop& mainLoop, const std::shared_ptr<AppDelegate>& delegate,
+                      const std::shared_ptr<int>& pageGeneration) {
+    if (*pageGeneration < 0) {
+        return;  // said already
+    }
+    const int generation = ++*pageGeneration;
+    mainLoop.postAfter(kBridgeGrace, [weakDelegate = std::weak_ptr(delegate),
+                                      weakGeneration = std::weak_ptr(pageGeneration),
+                                      generation] {
+        auto app = weakDelegate.lock();
+        auto current = weakGeneration.lock();
+        auto controller = app ? app->viewController() : nullptr;
+        auto engine = controller ? controller->webViewEngine() : nullptr;
+        if (!engine || !current || *current != generation) {
+            return;  // gone, or another page loaded since
+        }
+        engine->evaluateJavaScript(
+            "typeof window.marlet === 'object' && typeof window.marlet.exec === 'function'",
+            [weakGeneration, generation](std::optional<Value> hasBridge, auto) {
+                auto latest = weakGeneration.lock();
+                if (!latest || *latest != generation ||
+                    (hasBridge && hasBridge->boolean().value_or(false))) {
+                    return;
+                }
+                *latest = -1;  // said once a run
+                Log::line(
+                    "The page has not loaded marlet.js: without it the page gets no deviceready "
+                    "and no service answers. Add <script src=\"marlet.js\"></script> before the "
+                    "page's own scripts");
+            });
+    });
+}
+
 // The URLs by which the page reaches the photo library's pictures.
 void logPictures(const DesktopPhotoLibrary& library,
                  const std::set<std::string, std::less<>>& denied) {
@@ -213,6 +276,15 @@ int runRunCommand(std::span<const std::string_view> args) {
     if (options.help) {
         fmt::print("{}", kRunUsage);
         return 0;
+    }
+    if (auto problem = notAnApplicationFolder(options.appDir)) {
+        return failure(*problem);
+    }
+    // Said now rather than after the whole run.
+    if (options.screenshot && !std::filesystem::is_directory(options.screenshot->parent_path())) {
+        return failure(fmt::format("--screenshot {}: the folder {} does not exist",
+                                   options.screenshot->string(),
+                                   options.screenshot->parent_path().string()));
     }
     if (options.until) {
         if (auto problem = RunMonitor::invalidUntilPattern(*options.until)) {
@@ -282,14 +354,54 @@ int runRunCommand(std::span<const std::string_view> args) {
 
     Outcome outcome;
     auto delegate = std::make_shared<AppDelegate>(desktop->platform());
+    // Headless, nobody sees a page that cannot load, and without --timeout the run would wait
+    // for ever: it ends once that is clear, with the reason. A missing start page ends it once
+    // the short page that says so is shown and the splash screen has gone (by default it stays
+    // 3 s and fades for half a second), for a screenshot to show the page. (Main thread.)
+    auto endIfPageCannotLoad = [&options, &monitor, &outcome, &delegate, &desktop, &mainLoop] {
+        if (!options.headless || outcome.deadEnd) {
+            return;
+        }
+        if (monitor.missingStartPage()) {
+            if (outcome.pageLoaded) {
+                outcome.deadEnd = true;
+                mainLoop.postAfter(std::chrono::seconds(4), [&desktop] { desktop->quit(); });
+            }
+            return;
+        }
+        if (monitor.pageNotLoaded() ||
+            (monitor.loadFailure() && !outcome.pageLoaded && !hasErrorPage(*delegate))) {
+            outcome.deadEnd = true;
+            desktop->quit();
+        }
+    };
+    monitor.setLoadProblemHandler([&mainLoop, &options, &monitor, &outcome, &desktop,
+                                   endIfPageCannotLoad] {
+        mainLoop.post(endIfPageCannotLoad);
+        // In case the page that tells of the missing start page never shows either.
+        mainLoop.postAfter(std::chrono::seconds(5), [&options, &monitor, &outcome, &desktop] {
+            if (options.headless && !outcome.deadEnd && !outcome.pageLoaded &&
+                monitor.missingStartPage()) {
+                outcome.deadEnd = true;
+                desktop->quit();
+            }
+        });
+    });
+    auto pageGeneration = std::make_shared<int>(0);
     // Said once per page, with the page's address, for the person or the script watching.
     auto loaded = desktop->platform().notificationCenter.addObserver(
-        MLTPageDidLoadNotification, nullptr, [&outcome, &delegate](const Notification&) {
+        MLTPageDidLoadNotification, nullptr,
+        [&outcome, &delegate, &mainLoop, &monitor, pageGeneration,
+         endIfPageCannotLoad](const Notification&) {
             outcome.pageLoaded = true;
             auto controller = delegate->viewController();
             auto engine = controller ? controller->webViewEngine() : nullptr;
             auto url = engine ? engine->URL() : std::nullopt;
             Log::line("Page loaded: {}", url ? url->absoluteString() : "(no address)");
+            if (!monitor.missingStartPage()) {
+                checkBridgeLater(mainLoop, delegate, pageGeneration);
+            }
+            endIfPageCannotLoad();
         });
     desktop->setTerminationHandler([&outcome] { outcome.closed = true; });
     // A line may match before the loop runs; a posted quit waits for it.
@@ -320,6 +432,7 @@ int runRunCommand(std::span<const std::string_view> args) {
     // The application goes before the platform it runs on, the display before its server; lines
     // logged meanwhile are still printed but end nothing.
     monitor.setMatchHandler(nullptr);
+    monitor.setLoadProblemHandler(nullptr);
     loaded.reset();
     delegate.reset();
     desktop.reset();

@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <cmath>
 #include <cstdlib>
 
@@ -51,7 +53,9 @@ const std::string_view kRunUsage =
     "  --log-external-urls    print URLs handed to other applications instead of opening them\n"
     "  --no-cache             for a bundle being worked on: the web view asks for its files\n"
     "                         again at each use (a 304 while unchanged) rather than keeping\n"
-    "                         them for an hour; files of the data container always are\n"
+    "                         them for an hour; files of the data container always are.\n"
+    "                         Between runs it is not needed: a bundle changed since the last\n"
+    "                         run empties the web view's cache before the page loads\n"
     "  --photos DIR           the photo library: the pictures in DIR, each printed at start\n"
     "                         with its assets-library:// URL (the same from run to run)\n"
     "  --deny-photo NAME      the user has not allowed the picture NAME of DIR: reading it\n"
@@ -108,6 +112,18 @@ std::optional<Url> developmentPage(std::string_view text) {
     return url;
 }
 
+// The options that take a value, the next argument.
+constexpr std::string_view kValueOptions[] = {
+    "--device", "--system-version", "--data-dir",  "--screenshot", "--timeout",
+    "--until",  "--dialog-answer",  "--photos",    "--deny-photo", "--start-page",
+    "--open-url", "--port",
+};
+
+bool takesValue(std::string_view option) {
+    return std::find(std::begin(kValueOptions), std::end(kValueOptions), option) !=
+           std::end(kValueOptions);
+}
+
 }  // namespace
 
 Result<RunOptions> parseRunOptions(std::span<const std::string_view> args) {
@@ -145,6 +161,9 @@ Result<RunOptions> parseRunOptions(std::span<const std::string_view> args) {
                 return Error{fmt::format("unexpected argument '{}'", arg)};
             }
             appDir = arg;
+        } else if (!takesValue(arg)) {
+            // Also last on the line, where it would otherwise be told it needs a value.
+            return Error{fmt::format("unknown option '{}'", arg)};
         } else if (auto text = value(); !text) {
             return Error{fmt::format("{} needs a value", arg)};
         } else if (arg == "--device") {
@@ -188,8 +207,6 @@ Result<RunOptions> parseRunOptions(std::span<const std::string_view> args) {
                 return Error{fmt::format("'{}' is not a port number (0 to 65535)", *text)};
             }
             options.port = *port;
-        } else {
-            return Error{fmt::format("unknown option '{}'", arg)};
         }
     }
     if (options.help) {

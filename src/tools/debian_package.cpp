@@ -17,6 +17,7 @@
 
 #include "foundation/property_list.h"
 #include "foundation/value.h"
+#include "tools/app_folder.h"
 #include "tools/app_identifier.h"
 #include "tools/app_metadata.h"
 #include "tools/command_runner.h"
@@ -122,14 +123,8 @@ Result<std::string> maintainerOf(const AppMetadata& metadata, const fs::path& co
 }
 
 Result<AppFacts> readApp(const fs::path& folder, const auto& progress) {
-    std::error_code error;
-    if (!fs::is_directory(folder, error)) {
-        return Error{fmt::format("{} is not a folder", folder.string())};
-    }
-    if (!fs::is_regular_file(folder / "config.xml", error)) {
-        return Error{fmt::format(
-            "{} has no config.xml: not an application folder ('marlet create' makes one)",
-            folder.string())};
+    if (auto problem = notAnApplicationFolder(folder)) {
+        return Error{std::move(*problem)};
     }
     auto info = readPropertyListFile(folder / "Info.plist");
     if (!info) {
@@ -481,9 +476,15 @@ Result<fs::path> buildDebianPackage(const DebianPackageRequest& request) {
         return facts.error();
     }
     std::error_code error;
+    // As a build tool's output folder (`--output dist`), made when missing.
     if (!fs::is_directory(request.outputFolder, error)) {
-        return Error{
-            fmt::format("the output folder {} does not exist", request.outputFolder.string())};
+        fs::create_directories(request.outputFolder, error);
+        if (error || !fs::is_directory(request.outputFolder)) {
+            return Error{fmt::format("cannot make the output folder {}: {}",
+                                     request.outputFolder.string(),
+                                     error ? error.message() : "a file is in the way")};
+        }
+        progress(fmt::format("Made the output folder {}", request.outputFolder.string()));
     }
     // The runtime's architecture: the machine's, as dpkg names it.
     const CommandOutput dpkgArchitecture = runCommand({"dpkg", "--print-architecture"}, {}, false);

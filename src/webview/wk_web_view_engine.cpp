@@ -273,6 +273,7 @@ std::optional<NavigationId> MLTWKWebViewEngine::loadRequest(const UrlRequest& re
         return std::nullopt;
     }
     if (!request.url.isFileUrl()) {
+        requestedUrl_ = request.url.absoluteString();
         return webView_->loadRequest(request);
     }
     const std::optional<std::uint16_t> port = listeningPort();
@@ -288,12 +289,17 @@ std::optional<NavigationId> MLTWKWebViewEngine::loadRequest(const UrlRequest& re
         return std::nullopt;
     }
     // Only the URL: the file request's cache policy and time-out are not carried over.
+    requestedUrl_ = url->absoluteString();
     return webView_->loadRequest(UrlRequest(std::move(*url)));
 }
 
 std::optional<NavigationId> MLTWKWebViewEngine::loadHTMLString(const std::string& string,
                                                                const std::optional<Url>& baseURL) {
-    return webView_ ? webView_->loadHTMLString(string, baseURL) : std::nullopt;
+    if (!webView_) {
+        return std::nullopt;
+    }
+    loadingOwnDocument_ = !baseURL.has_value();
+    return webView_->loadHTMLString(string, baseURL);
 }
 
 void MLTWKWebViewEngine::evaluateJavaScript(const std::string& javaScriptString,

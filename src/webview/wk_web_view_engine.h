@@ -119,6 +119,12 @@ class MLTWKWebViewEngine final : public MLTPlugin,
     void releaseUserAgentLock();
     // Logs why the load failed and shows the error page, if the application has one.
     void reportFailedLoad(WebView& webView, const WebError& error);
+    // Whether the navigation is the engine's own document (loadHTMLString without a base URL),
+    // which the plugins do not judge; true once.
+    bool takeOwnDocument(const Url& url);
+    // Logs, with what to do, that the page the engine was asked to load will not be: a plugin
+    // refused it (pluginsRefused), or no plugin judges navigations and it is no file.
+    void reportRequestedPageNotLoaded(const Url& url, bool pluginsRefused);
 
     Rect frame_;
     std::unique_ptr<LocalServerPortChoice> portChoice_;
@@ -128,6 +134,9 @@ class MLTWKWebViewEngine final : public MLTPlugin,
     std::shared_ptr<MLTWKWebViewUIDelegate> uiDelegate_;
     // Every evaluation goes through it once the web view exists.
     AnswerOrder answerOrder_;
+    // The URL loadRequest last handed to the web view, until it is decided.
+    std::optional<std::string> requestedUrl_;
+    bool loadingOwnDocument_ = false;
     std::vector<NotificationCenter::Token> observers_;
 };
 

@@ -185,20 +185,32 @@ void MLTWKWebViewEngine::webViewDecidePolicyForNavigationAction(
         return;
     }
 
+    // A short page the controller shows itself (the start page's absence) is no navigation of
+    // the page's: a filter that allows only the application's origins would hide it.
+    if (takeOwnDocument(url)) {
+        decisionHandler(NavigationActionPolicy::Allow);
+        return;
+    }
+
     auto controller = viewController();
     const std::optional<bool> pluginsAllow =
         controller ? askNavigationHooks(*controller, request,
                                         navigationTypeForPlugins(navigationAction.navigationType))
                    : std::nullopt;
     if (pluginsAllow == false) {
+        reportRequestedPageNotLoaded(url, true);
         decisionHandler(NavigationActionPolicy::Cancel);
         return;
     }
     if (!pluginsAllow && !defaultResourcePolicyForURL(url)) {
+        reportRequestedPageNotLoaded(url, false);
         platform().notificationCenter.post(MLTPluginHandleOpenURLNotification, nullptr,
                                            Value(url.absoluteString()));
         decisionHandler(NavigationActionPolicy::Cancel);
         return;
+    }
+    if (requestedUrl_ == url.absoluteString()) {
+        requestedUrl_.reset();
     }
     for (std::string_view scheme : kExternalSchemes) {
         if (url.scheme() == scheme) {
@@ -208,6 +220,39 @@ void MLTWKWebViewEngine::webViewDecidePolicyForNavigationAction(
         }
     }
     decisionHandler(NavigationActionPolicy::Allow);
+}
+
+bool MLTWKWebViewEngine::takeOwnDocument(const Url& url) {
+    if (!loadingOwnDocument_ || url.absoluteString() != "about:blank") {
+        return false;
+    }
+    loadingOwnDocument_ = false;
+    return true;
+}
+
+void MLTWKWebViewEngine::reportRequestedPageNotLoaded(const Url& url, bool pluginsRefused) {
+    if (requestedUrl_ != url.absoluteString()) {
+        return;  // the page's own navigations are refused without a word, as they always were
+    }
+    requestedUrl_.reset();
+    // The entry as config.xml writes it: it stands for whatever port the server really has.
+    constexpr std::string_view origin = "http://localhost:8080";
+    if (pluginsRefused) {
+        Log::line(
+            "MLTWKWebViewEngine: the page {} was not loaded: a plugin refused it. The "
+            "IntentAndNavigationFilter feature loads only what config.xml's <allow-navigation> "
+            "entries allow: add <allow-navigation href=\"{}/*\" /> for the application's own "
+            "files",
+            url.absoluteString(), origin);
+        return;
+    }
+    Log::line(
+        "MLTWKWebViewEngine: the page {} was not loaded: no plugin judges navigations, and "
+        "without one only file URLs load. Add the navigation filter to config.xml: <feature "
+        "name=\"IntentAndNavigationFilter\"><param name=\"ios-package\" "
+        "value=\"MLTIntentAndNavigationFilter\" /><param name=\"onload\" value=\"true\" "
+        "/></feature> and <allow-navigation href=\"{}/*\" />",
+        url.absoluteString(), origin);
 }
 
 void MLTWKWebViewEngine::webViewDidStartProvisionalNavigation(WebView& webView) {

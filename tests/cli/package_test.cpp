@@ -37,8 +37,8 @@ TEST(PackageCommand, PackageOfACreatedGameInstallsAndItsLauncherStartsTheGame) {
     const fs::path app = temp / "lanes";
     ASSERT_EQ(marlet({"create", app.string(), "--id", "org.Example.Lanes"}).exitCode, 0);
     temp.write("lanes/.git/config", "not for players");
-    fs::create_directory(temp / "out");
 
+    // The output folder is made, as the guide's `--output dist` expects.
     auto packaged = marlet({"package", app.string(), "--output", (temp / "out").string()});
     ASSERT_EQ(packaged.exitCode, 0) << packaged.out << packaged.err;
     const std::string name = "org.example.lanes_1.0.0_" + architecture() + ".deb";
@@ -125,6 +125,7 @@ TEST(PackageCommand, BadInputIsOneLineAndLeavesNoPackage) {
         std::string says;
     };
     const std::string out = (temp / "out").string();
+    temp.write("a-file", "");
     const std::vector<Case> cases = {
         {{"package"}, 2, "APP_DIR is missing; see 'marlet package --help'"},
         {{"package", "a", "b"}, 2, "unexpected argument 'b'"},
@@ -144,9 +145,9 @@ TEST(PackageCommand, BadInputIsOneLineAndLeavesNoPackage) {
         {{"package", (temp / "no-description").string(), "--output", out},
          1,
          "config.xml has no <description>: say in a sentence or two what the game is"},
-        {{"package", (temp / "good").string(), "--output", (temp / "nowhere").string()},
+        {{"package", (temp / "good").string(), "--output", (temp / "a-file/dist").string()},
          1,
-         "the output folder " + (temp / "nowhere").string() + " does not exist"},
+         "cannot make the output folder " + (temp / "a-file/dist").string() + ": "},
     };
     const auto check = [](const ProcessResult& result, const Case& test) {
         EXPECT_EQ(result.exitCode, test.exitCode) << test.args.back();

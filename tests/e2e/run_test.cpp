@@ -123,8 +123,13 @@ TEST_P(StartPageNavigationTest, LoadsOnlyWithAnAllowNavigationEntryUnlessItIsAFi
     EXPECT_EQ(result.printed("E2E loaded"), loads);
     EXPECT_EQ(result.exitCode, loads ? 0 : 1);
     if (!loads) {
-        EXPECT_NE(result.err.find("marlet run: no line matched '^E2E loaded' within 5 s; the page "
-                                  "did not load"),
+        // At once, with what to add, rather than after the time allowed.
+        EXPECT_NE(result.err.find("marlet run: the page did not load (the page http://localhost:"),
+                  std::string::npos);
+        EXPECT_NE(result.err.find(" was not loaded: a plugin refused it. The "
+                                  "IntentAndNavigationFilter feature loads only what config.xml's "
+                                  "<allow-navigation> entries allow: add <allow-navigation "
+                                  "href=\"http://localhost:8080/*\" />"),
                   std::string::npos);
     }
 }

@@ -47,9 +47,13 @@ MARLET_REGISTER_PLUGIN(NavigationProbe);
 
 namespace {
 
+using ::testing::AllOf;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::StartsWith;
 using testing::LogCapture;
 using testing::WKApp;
 
@@ -418,6 +422,57 @@ TEST(WKNavigation, TheNavigationFilterDecidesTheStartPageAndHandsIntentsToTheSys
                   NavigationActionPolicy::Cancel);
         EXPECT_THAT(opened(app), ElementsAre("tel:123"));
     }
+}
+
+// The page the engine was asked to load, cancelled, is told of with what to do; the page's own
+// navigations are cancelled as quietly as ever.
+TEST(WKNavigation, AStartPageThatCannotLoadIsToldOfWithWhatToAdd) {
+    const struct {
+        std::string config;
+        const char* says;
+    } cases[] = {
+        {"", "no plugin judges navigations, and without one only file URLs load. Add the "
+             "navigation filter to config.xml: <feature name=\"IntentAndNavigationFilter\">"},
+        {feature("IntentAndNavigationFilter", true, "MLTIntentAndNavigationFilter"),
+         "a plugin refused it. The IntentAndNavigationFilter feature loads only what "
+         "config.xml's <allow-navigation> entries allow: add <allow-navigation "
+         "href=\"http://localhost:8080/*\" />"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.config);
+        WKApp app(c.config);
+        app.start();
+        LogCapture log;
+        EXPECT_EQ(app.webView().decidePolicy(
+                      action(app.origin() + "/elsewhere.html", WebNavigationType::LinkActivated)),
+                  NavigationActionPolicy::Cancel);
+        EXPECT_THAT(log.lines(), Not(Contains(HasSubstr("was not loaded"))));
+
+        UrlRequest start = app.webView().loadedRequests().at(0);
+        start.mainDocumentURL = start.url;
+        EXPECT_EQ(app.webView().decidePolicy({start, WebNavigationType::Other}),
+                  NavigationActionPolicy::Cancel);
+        EXPECT_THAT(log.lines(),
+                    Contains(AllOf(StartsWith("MLTWKWebViewEngine: the page " +
+                                              start.url.absoluteString() + " was not loaded: "),
+                                   HasSubstr(c.says))));
+    }
+}
+
+// The short page that says the start page is missing is the engine's own: shown whatever the
+// navigation filter allows, and only that once.
+TEST(WKNavigation, TheEnginesOwnDocumentIsNotJudgedByThePlugins) {
+    WKApp app(feature("NavigationProbe", true));
+    app.start();
+    auto& probe =
+        dynamic_cast<NavigationProbe&>(*app.controller->getCommandInstance("NavigationProbe"));
+    probe.allow = false;
+    app.engine().loadHTMLString("<html><body> missing </body></html>", std::nullopt);
+    EXPECT_EQ(app.webView().decidePolicy(action("about:blank", WebNavigationType::Other)),
+              NavigationActionPolicy::Allow);
+    EXPECT_EQ(app.webView().decidePolicy(action("about:blank", WebNavigationType::Other)),
+              NavigationActionPolicy::Cancel);
+    EXPECT_EQ(probe.asked.size(), 1u);
 }
 
 // Another program's server on localhost would get the bridge: whatever the plugins say.

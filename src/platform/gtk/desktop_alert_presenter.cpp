@@ -60,6 +60,12 @@ void DesktopAlertPresenter::answer(Alert alert, ButtonHandler onButton) {
 }
 
 void DesktopAlertPresenter::show(Alert alert, ButtonHandler onButton) {
+    // The page waits, and may not even finish loading, until someone answers: on a private
+    // display nobody can.
+    Log::line(
+        "Alert \"{}\": \"{}\" waits for an answer (--dialog-answer OK answers the page's dialogs "
+        "without showing them)",
+        alert.title, alert.message);
     GtkWidget* dialog = gtk_dialog_new();
     gtk_window_set_title(GTK_WINDOW(dialog), alert.title.c_str());
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);

@@ -1,0 +1,161 @@
+// The usual mistakes of someone new to marlet, typed as they would type them: each fails at
+// once with one line on standard error that says what is wrong and what to do.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "e2e/marlet_process.h"
+#include "support/temp_dir.h"
+
+namespace marlet::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+ProcessResult marlet(std::vector<std::string> args) {
+    args.insert(args.begin(), MARLET_PROGRAM);
+    return runProcess(args, std::chrono::seconds(60));
+}
+
+TEST(Mistakes, EachIsOneLineSaidBeforeTheRuntimeStarts) {
+    TempDir temp;
+    const fs::path app = temp / "mygame";
+    ASSERT_EQ(marlet({"create", app.string()}).exitCode, 0);
+    fs::create_directory(temp / "empty");
+    const std::string empty = (temp / "empty").string();
+    const std::string www = (app / "www").string();
+    const std::string notAnApp = " has no config.xml: not an application folder ('marlet create' "
+                                 "makes one)";
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{"run", empty}, 1, "marlet run: " + empty + notAnApp},
+        {{"config", empty}, 1, "marlet config: " + empty + notAnApp},
+        {{"run", www, "--headless"}, 1, "marlet run: " + www + notAnApp + "; " + app.string() + " is one"},
+        {{"run", app.string(), "--headles"},
+         2,
+         "marlet run: unknown option '--headles'; see 'marlet run --help'"},
+        {{"run", app.string(), "--headles", "--quiet"},
+         2,
+         "marlet run: unknown option '--headles'; see 'marlet run --help'"},
+        {{"run", app.string(), "--timeout"},
+         2,
+         "marlet run: --timeout needs a value; see 'marlet run --help'"},
+        {{"run", app.string(), "--headless", "--screenshot", (temp / "shots/a.png").string()},
+         1,
+         "marlet run: --screenshot " + (temp / "shots/a.png").string() + ": the folder " +
+             (temp / "shots").string() + " does not exist"},
+    };
+    for (const Case& test : cases) {
+        const ProcessResult result = marlet(test.args);
+        EXPECT_EQ(result.exitCode, test.exitCode) << test.line;
+        EXPECT_EQ(result.err, test.line + "\n");
+        // Nothing started: not even the framework's first line.
+        EXPECT_EQ(result.out, "") << test.line;
+    }
+}
+
+std::string readText(const fs::path& file) {
+    std::ifstream in(file);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void replaceText(const fs::path& file, const std::string& from, const std::string& to) {
+    std::string text = readText(file);
+    const auto at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+    std::ofstream(file, std::ios::trunc) << text;
+}
+
+bool has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// A created game with one mistake made in it, run headless as the guide shows: never a silent
+// wait, and never "the page did not load" alone.
+TEST(Mistakes, ARunThatCannotWorkSaysWhyAndEndsWithoutATimeout) {
+    TempDir temp;
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& app)> mistake;
+        std::vector<std::string> options;
+        int exitCode;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"missing start page",
+         [](const fs::path& app) {
+             replaceText(app / "config.xml", "<content src=\"index.html\"", "<content src=\"game.html\"");
+         },
+         {},
+         1,
+         "ERROR: Start Page at 'www/game.html' was not found.\n",
+         "marlet run: the start page www/game.html was not found (config.xml's <content "
+         "src=\"...\"> names it, below www/)\n"},
+        {"no navigation filter",
+         [](const fs::path& app) {
+             const std::string text = readText(app / "config.xml");
+             const auto start = text.find("<feature name=\"IntentAndNavigationFilter\">");
+             const auto end = text.find("</feature>", start);
+             ASSERT_NE(end, std::string::npos);
+             replaceText(app / "config.xml", text.substr(start, end + 10 - start), "");
+         },
+         {},
+         1,
+         "/www/index.html was not loaded: no plugin judges navigations, and without one only file "
+         "URLs load. Add the navigation filter to config.xml: <feature "
+         "name=\"IntentAndNavigationFilter\"><param name=\"ios-package\" "
+         "value=\"MLTIntentAndNavigationFilter\" /><param name=\"onload\" value=\"true\" "
+         "/></feature> and <allow-navigation href=\"http://localhost:8080/*\" />\n",
+         "marlet run: the page did not load (the page http://localhost:"},
+        {"no marlet.js",
+         [](const fs::path& app) {
+             replaceText(app / "www/index.html", "<script src=\"marlet.js\"></script>", "");
+         },
+         {"--timeout", "8"},
+         0,
+         "The page has not loaded marlet.js: without it the page gets no deviceready and no "
+         "service answers. Add <script src=\"marlet.js\"></script> before the page's own "
+         "scripts\n",
+         ""},
+        {"unanswered alert",
+         [](const fs::path& app) {
+             replaceText(app / "www/index.html", "<script src=\"starter.js\">",
+                         "<script>alert('Welcome');</script><script src=\"starter.js\">");
+         },
+         {"--until", "^Ready: ", "--timeout", "5"},
+         1,
+         "\" waits for an answer (--dialog-answer OK answers the page's dialogs without showing "
+         "them)\n",
+         "marlet run: the page did not finish loading: Alert \"game\": \"Welcome\" was never "
+         "answered (--dialog-answer OK answers it)\n"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const fs::path app = temp / "game";
+        fs::remove_all(app);
+        ASSERT_EQ(marlet({"create", app.string()}).exitCode, 0);
+        test.mistake(app);
+        std::vector<std::string> args{"run", app.string(), "--headless", "--port", "0",
+                                      "--data-dir", (temp / "data").string()};
+        args.insert(args.end(), test.options.begin(), test.options.end());
+        const ProcessResult result = marlet(args);
+        EXPECT_EQ(result.exitCode, test.exitCode) << result.out << result.err;
+        EXPECT_TRUE(has(result.out, test.out)) << result.out;
+        EXPECT_TRUE(result.err.starts_with(test.err)) << result.err;
+        EXPECT_FALSE(has(result.out, "navigation rejected")) << result.out;
+    }
+}
+
+}  // namespace
+}  // namespace marlet::testing
