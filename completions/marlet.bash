@@ -59,8 +59,8 @@ _marlet() {
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
-    elif [[ ${words[1]} != doctor ]]; then
-        # The application folder (create: the new folder).
+    else
+        # The application folder (create: the new folder; doctor: the one to check).
         COMPREPLY=($(compgen -d -- "$cur"))
     fi
 }

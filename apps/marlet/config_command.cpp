@@ -10,6 +10,7 @@
 #include "foundation/json.h"
 #include "foundation/value.h"
 #include "foundation/xml_reader.h"
+#include "shell/config_check.h"
 #include "shell/config_file_path.h"
 #include "shell/config_parser.h"
 #include "shell/configuration_error.h"
@@ -62,6 +63,10 @@ int runConfigCommand(std::span<const std::string_view> args) {
     MLTConfigParser parser;
     if (readXmlFile(path, parser) == XmlReadResult::Unreadable) {
         throw ConfigurationError(fmt::format("ERROR: {} could not be read.", path.string()));
+    }
+    // Beside the JSON, for the person reading it.
+    for (const std::string& finding : checkConfigFile(path)) {
+        fmt::print(stderr, "{}\n", finding);
     }
     const auto json = writePrettyJson(toJson(parser));
     if (!json) {

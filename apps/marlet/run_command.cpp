@@ -23,6 +23,7 @@
 #include "run_monitor.h"
 #include "run_options.h"
 #include "server/loopback_socket.h"
+#include "shell/config_check.h"
 #include "shell/main_app_delegate.h"
 #include "shell/view_controller.h"
 #include "tools/app_folder.h"
@@ -301,6 +302,9 @@ int runRunCommand(std::span<const std::string_view> args) {
 
     RunMonitor monitor(options.until);
     LogToMonitor logToMonitor(monitor);
+    for (const std::string& finding : checkConfigFile(options.appDir / "config.xml")) {
+        Log::line("{}", finding);
+    }
     if (options.inspect && options.headless) {
         auto inspector = startRemoteInspector();
         if (!inspector) {

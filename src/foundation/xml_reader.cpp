@@ -41,7 +41,8 @@ class ExpatRun {
         if (status == XML_STATUS_OK)
             return true;
         delegate_.parseErrorOccurred(XML_GetCurrentLineNumber(parser_.get()),
-                                     XML_GetCurrentColumnNumber(parser_.get()) + 1);
+                                     XML_GetCurrentColumnNumber(parser_.get()) + 1,
+                                     XML_ErrorString(XML_GetErrorCode(parser_.get())));
         return false;
     }
 

@@ -33,8 +33,10 @@ class XmlParserDelegate {
     virtual void didEndElement(std::string_view /*name*/) {}
     // Text between tags, in pieces: one text may arrive in several calls.
     virtual void foundCharacters(std::string_view /*text*/) {}
-    // The reader stops at the first error; line and column count from 1.
-    virtual void parseErrorOccurred(std::uint64_t /*line*/, std::uint64_t /*column*/) {}
+    // The reader stops at the first error; line and column count from 1; the reason is expat's
+    // ("mismatched tag", "not well-formed (invalid token)" ...).
+    virtual void parseErrorOccurred(std::uint64_t /*line*/, std::uint64_t /*column*/,
+                                    std::string_view /*reason*/) {}
 };
 
 enum class XmlReadResult {

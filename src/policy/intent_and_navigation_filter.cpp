@@ -64,8 +64,11 @@ void MLTIntentAndNavigationFilter::didEndDocument() {
     allowNavigationsWhitelist_ = std::make_unique<MLTWhitelist>(allowNavigations_);
 }
 
-void MLTIntentAndNavigationFilter::parseErrorOccurred(std::uint64_t line, std::uint64_t column) {
-    throw ConfigurationError(fmt::format("config.xml parse error line {} col {}", line, column));
+void MLTIntentAndNavigationFilter::parseErrorOccurred(std::uint64_t line, std::uint64_t column,
+                                    std::string_view reason) {
+    // The fixed message, then what is wrong there.
+    throw ConfigurationError(
+        fmt::format("config.xml parse error line {} col {}: {}", line, column, reason));
 }
 
 MLTFilterValue MLTIntentAndNavigationFilter::filterUrl(const Url& url) const {

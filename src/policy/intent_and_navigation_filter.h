@@ -42,7 +42,8 @@ class MLTIntentAndNavigationFilter : public MLTPlugin,
     void didStartDocument() override;
     void didStartElement(std::string_view name, const XmlAttributes& attributes) override;
     void didEndDocument() override;
-    void parseErrorOccurred(std::uint64_t line, std::uint64_t column) override;
+    void parseErrorOccurred(std::uint64_t line, std::uint64_t column,
+                            std::string_view reason) override;
 
     MLTFilterValue filterUrl(const Url& url) const;
     // True lets the web view load the request; false cancels it (after handing it to the system

@@ -37,8 +37,11 @@ void MLTConfigParser::didEndElement(std::string_view name) {
         featureName_.reset();
 }
 
-void MLTConfigParser::parseErrorOccurred(std::uint64_t line, std::uint64_t column) {
-    throw ConfigurationError(fmt::format("config.xml parse error line {} col {}", line, column));
+void MLTConfigParser::parseErrorOccurred(std::uint64_t line, std::uint64_t column,
+                                    std::string_view reason) {
+    // The fixed message, then what is wrong there.
+    throw ConfigurationError(
+        fmt::format("config.xml parse error line {} col {}: {}", line, column, reason));
 }
 
 void MLTConfigParser::preference(const XmlAttributes& attributes) {

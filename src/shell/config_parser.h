@@ -22,7 +22,8 @@ class MLTConfigParser : public XmlParserDelegate {
     void didStartElement(std::string_view name, const XmlAttributes& attributes) override;
     void didEndElement(std::string_view name) override;
     // Throws ConfigurationError: a malformed file stops start-up.
-    void parseErrorOccurred(std::uint64_t line, std::uint64_t column) override;
+    void parseErrorOccurred(std::uint64_t line, std::uint64_t column,
+                            std::string_view reason) override;
 
     PluginTable& pluginsDict() { return pluginsDict_; }
     const PluginTable& pluginsDict() const { return pluginsDict_; }

@@ -63,8 +63,9 @@ class MetadataReader : public XmlParserDelegate {
             *text_ += text;
         }
     }
-    void parseErrorOccurred(std::uint64_t line, std::uint64_t column) override {
-        error = fmt::format("line {}, column {}", line, column);
+    void parseErrorOccurred(std::uint64_t line, std::uint64_t column,
+                            std::string_view reason) override {
+        error = fmt::format("line {}, column {}: {}", line, column, reason);
     }
 
     AppMetadata metadata;

@@ -157,5 +157,42 @@ TEST(Mistakes, ARunThatCannotWorkSaysWhyAndEndsWithoutATimeout) {
     }
 }
 
+// Typos the runtime would accept silently: each named, with the nearest known name, wherever
+// config.xml is read for the developer.
+TEST(Mistakes, ConfigTyposAreWarnedByRunConfigAndDoctor) {
+    TempDir temp;
+    const fs::path app = temp / "game";
+    ASSERT_EQ(marlet({"create", app.string()}).exitCode, 0);
+    replaceText(app / "config.xml", "<content src=", "<contnet src=");
+    replaceText(app / "config.xml", "name=\"SplashScreenDelay\"", "name=\"SplashScreenDelya\"");
+    replaceText(app / "config.xml", "value=\"lightcontent\"", "value=\"lightcontnet\"");
+    const std::string findings[] = {
+        "config.xml: unknown element <contnet>, ignored (did you mean content?)\n",
+        "config.xml: unknown preference 'SplashScreenDelya', ignored (did you mean "
+        "SplashScreenDelay?)\n",
+        "config.xml: StatusBarStyle=\"lightcontnet\" is not default, lightcontent, "
+        "blacktranslucent or blackopaque (did you mean lightcontent?)\n",
+    };
+    const ProcessResult config = marlet({"config", app.string()});
+    EXPECT_EQ(config.exitCode, 0);
+    const ProcessResult doctor = marlet({"doctor", app.string()});
+    const ProcessResult run = marlet({"run", app.string(), "--headless", "--port", "0",
+                                      "--data-dir", (temp / "data").string(), "--until",
+                                      "^Ready: ", "--timeout", "30"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    for (const std::string& finding : findings) {
+        EXPECT_TRUE(has(config.err, finding)) << config.err;
+        EXPECT_TRUE(has(doctor.out, "advice  " + finding)) << doctor.out;
+        EXPECT_TRUE(has(run.out, finding)) << run.out;
+    }
+
+    // A malformed file says what is wrong, not only where.
+    replaceText(app / "config.xml", "</widget>", "</wigdet>");
+    const ProcessResult broken = marlet({"config", app.string()});
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_TRUE(broken.err.starts_with("config.xml parse error line ")) << broken.err;
+    EXPECT_TRUE(broken.err.ends_with(": mismatched tag\n")) << broken.err;
+}
+
 }  // namespace
 }  // namespace marlet::testing

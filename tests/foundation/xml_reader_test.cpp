@@ -33,8 +33,10 @@ class Recorder : public XmlParserDelegate {
     void didEndElement(std::string_view name) override {
         events.push_back("end " + std::string(name));
     }
-    void parseErrorOccurred(std::uint64_t line, std::uint64_t column) override {
-        events.push_back("error " + std::to_string(line) + ":" + std::to_string(column));
+    void parseErrorOccurred(std::uint64_t line, std::uint64_t column,
+                            std::string_view reason) override {
+        events.push_back("error " + std::to_string(line) + ":" + std::to_string(column) + " " +
+                         std::string(reason));
     }
 
     std::vector<std::string> events;
@@ -56,7 +58,7 @@ TEST(XmlReaderTest, DeliversEventsInDocumentOrder) {
 TEST(XmlReaderTest, StopsAtTheFirstErrorAndReportsItsPosition) {
     Recorder recorder;
     EXPECT_EQ(readXml("<a>\n  <b></c>\n</a>", recorder), XmlReadResult::ParseError);
-    EXPECT_THAT(recorder.events, ElementsAre("start document", "start a", "start b", "error 2:8"));
+    EXPECT_THAT(recorder.events, ElementsAre("start document", "start a", "start b", "error 2:8 mismatched tag"));
 }
 
 TEST(XmlReaderTest, EntityExpansionBombIsRejected) {

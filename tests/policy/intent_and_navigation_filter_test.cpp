@@ -86,7 +86,7 @@ TEST(IntentAndNavigationFilter, AParseErrorIsFatalWithItsPosition) {
         readXml("<widget>\n  <allow-intent href='tel:*'>\n</widget>", filter);
         FAIL() << "no error";
     } catch (const ConfigurationError& error) {
-        EXPECT_STREQ(error.what(), "config.xml parse error line 3 col 3");
+        EXPECT_STREQ(error.what(), "config.xml parse error line 3 col 3: mismatched tag");
     }
 }
 

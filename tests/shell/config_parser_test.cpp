@@ -166,15 +166,15 @@ TEST(ConfigParserTest, PreferenceOrParamWithoutNameIsSkippedWithALogLine) {
 TEST(ConfigParserTest, MalformedXmlIsAFatalErrorWithLineAndColumn) {
     const std::vector<std::tuple<std::string, std::string>> cases = {
         {"<widget>\n  <preference name=\"a\" value=\"1\"/>\n  <feature name=\"x\">\n</widget>",
-         "config.xml parse error line 4 col 3"},
+         "config.xml parse error line 4 col 3: mismatched tag"},
         {"<widget>\n<preference name=\"a\" value=\"1\" name=\"b\"/>\n</widget>",
-         "config.xml parse error line 2 col 32"},
-        {"<widget><content src=\"a&b\"/></widget>", "config.xml parse error line 1 col 26"},
-        {"", "config.xml parse error line 1 col 1"},
-        {"<widget>", "config.xml parse error line 1 col 9"},
-        {"<widget></widget><widget/>", "config.xml parse error line 1 col 18"},
+         "config.xml parse error line 2 col 32: duplicate attribute"},
+        {"<widget><content src=\"a&b\"/></widget>", "config.xml parse error line 1 col 26: not well-formed (invalid token)"},
+        {"", "config.xml parse error line 1 col 1: no element found"},
+        {"<widget>", "config.xml parse error line 1 col 9: no element found"},
+        {"<widget></widget><widget/>", "config.xml parse error line 1 col 18: junk after document element"},
         {"<?xml version='1.0' encoding='utf-8'?>\n<widget>\xC3\x28</widget>",
-         "config.xml parse error line 2 col 9"},
+         "config.xml parse error line 2 col 9: not well-formed (invalid token)"},
     };
     for (const auto& [document, message] : cases) {
         MLTConfigParser parser;
