@@ -9,6 +9,7 @@
 
 #include "bridge/bridge_host.h"
 #include "bridge/command_delegate.h"
+#include "bridge/feature_lines.h"
 #include "bridge/invoked_url_command.h"
 #include "bridge/json_helpers.h"
 #include "bridge/plugin.h"
@@ -248,10 +249,11 @@ bool MLTCommandQueue::execute(const MLTInvokedUrlCommand& command) {
         return false;
     }
     if (!plugin) {
+        // The fixed text, then what to write.
         Log::line(
             "ERROR: Plugin '{}' not found, or is not a MLTPlugin. Check your plugin mapping in "
-            "config.xml.",
-            service);
+            "config.xml. It needs: {}",
+            service, featureLinesFor(service));
         answerFailure(delegate, command.callbackId(), CommandStatus::ClassNotFound,
                       fmt::format("no plugin for service '{}' (action '{}'); check the plugin "
                                   "mapping in config.xml",

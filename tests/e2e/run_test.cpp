@@ -325,7 +325,8 @@ TEST_F(MarletRunTest, CommandsThatFailInTheBridgeAreAnsweredWithTheirStatus) {
     const std::string thrown = "Error: action 'fail' of service 'Probe' failed: the probe failed";
     const std::string lines[] = {
         "ERROR: Plugin 'Camera' not found, or is not a MLTPlugin. Check your plugin mapping in "
-        "config.xml.",
+        "config.xml. It needs: <feature name=\"Camera\"><param name=\"ios-package\" "
+        "value=\"YOUR_PLUGIN_CLASS\" /></feature> (Marlet has no plugin of that name)",
         "E2E missing service refused 2 " + service,
         "E2E call service rejected " + service,
         "ERROR: Method 'getInfo:' not defined in Plugin 'Device'",

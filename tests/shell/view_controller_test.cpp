@@ -405,8 +405,11 @@ TEST_F(ControllerTest, TearDownDisposesQueueAndPlugins) {
     log.clear();
     queue->enqueueCommandBatch(R"([["a","Probe","echo",[]]])");
     queue->executePending();
-    EXPECT_THAT(log.lines(), ElementsAre("ERROR: Plugin 'Probe' not found, or is not a MLTPlugin. "
-                                         "Check your plugin mapping in config.xml."));
+    EXPECT_THAT(log.lines(),
+                ElementsAre("ERROR: Plugin 'Probe' not found, or is not a MLTPlugin. Check your "
+                            "plugin mapping in config.xml. It needs: <feature name=\"Probe\"><param "
+                            "name=\"ios-package\" value=\"YOUR_PLUGIN_CLASS\" /></feature> (Marlet "
+                            "has no plugin of that name)"));
 }
 
 // The page's command sets the plugin's making off inside the web view's signal: a set-up that
