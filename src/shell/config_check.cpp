@@ -73,6 +73,9 @@ const std::vector<KnownPreference>& knownPreferences() {
          {"default", "lightcontent", "blacktranslucent", "blackopaque"}},
         {"StatusBarBackgroundColor", Kind::BarColour},
         {"StatusBarDefaultScrollToTop", Kind::Boolean},
+        // The player's window (marlet run --player, a game's package).
+        {"PlayerWindowSize", Kind::Text},
+        {"PlayerFullscreen", Kind::Boolean},
     };
     return known;
 }
