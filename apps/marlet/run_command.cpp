@@ -30,6 +30,7 @@
 #include "usage_error.h"
 #include "webview/local_server_host.h"
 #include "webview/web_view_engine_protocol.h"
+#include "webview/wk_web_view_engine.h"
 #include "xvfb_server.h"
 
 namespace marlet {
@@ -236,8 +237,11 @@ void checkBridgeLater(MainLoop& mainLoop, const std::shared_ptr<AppDelegate>& de
         auto current = weakGeneration.lock();
         auto controller = app ? app->viewController() : nullptr;
         auto engine = controller ? controller->webViewEngine() : nullptr;
-        if (!engine || !current || *current != generation) {
-            return;  // gone, or another page loaded since
+        // Only the modern engine evaluates beside the page without waiting on it: the legacy
+        // web view would hold its own statements up behind this one while the page is busy.
+        if (!dynamic_cast<MLTWKWebViewEngine*>(engine.get()) || !current ||
+            *current != generation) {
+            return;  // gone, another engine, or another page loaded since
         }
         engine->evaluateJavaScript(
             "typeof window.marlet === 'object' && typeof window.marlet.exec === 'function'",
