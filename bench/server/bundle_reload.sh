@@ -22,7 +22,7 @@ size=${FILE_SIZE:-20480}
 [ -x "$marlet" ] || { echo "no marlet binary at $marlet" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/marlet-reload-bench-XXXXXX)
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 mkdir -p "$work/app/www/parts"
 cp "$here/page/Info.plist" "$here/page/config.xml" "$work/app/"
 cp "$root/js/marlet.js" "$work/app/www/marlet.js"
@@ -45,6 +45,9 @@ const loaded = new Promise((resolve) => {
 document.addEventListener('deviceready', async () => {
     await loaded;
     const ms = performance.getEntriesByType('navigation')[0].loadEventStart;
+    // The web view writes its cache a moment after the answers came: the run ends later, as a
+    // game's would, so that the next run finds what this one kept.
+    await new Promise((resolve) => setTimeout(resolve, 2000));
     marlet.exec(null, null, 'Console', 'logLevel',
                 ['LOG', `BENCH load ${ms.toFixed(1)} parts ${window.parts} version ${window.version}`]);
 });
