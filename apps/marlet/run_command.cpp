@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "bridge/framework_notifications.h"
 #include "foundation/bundle.h"
@@ -17,6 +18,7 @@
 #include "foundation/main_loop.h"
 #include "foundation/notification_center.h"
 #include "foundation/url.h"
+#include "platform/gtk/departure_signals.h"
 #include "platform/gtk/desktop_photo_library.h"
 #include "platform/gtk/desktop_platform.h"
 #include "player_window_choice.h"
@@ -26,6 +28,7 @@
 #include "shell/config_check.h"
 #include "shell/main_app_delegate.h"
 #include "shell/view_controller.h"
+#include "single_instance.h"
 #include "tools/app_folder.h"
 #include "usage_error.h"
 #include "webview/local_server_host.h"
@@ -67,12 +70,16 @@ std::string bundleIdentifier(const std::filesystem::path& appDir) {
     return text != nullptr && !text->empty() ? *text : appDir.filename().string();
 }
 
+bool hasDisplay() {
+    const char* display = getenv("DISPLAY");
+    const char* wayland = getenv("WAYLAND_DISPLAY");
+    return (display != nullptr && *display != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
 // Makes sure there is a display to open: a private Xvfb server for a headless run.
 std::unique_ptr<XvfbServer> prepareDisplay(const RunOptions& options) {
     if (!options.headless) {
-        const char* display = getenv("DISPLAY");
-        const char* wayland = getenv("WAYLAND_DISPLAY");
-        if ((display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0')) {
+        if (!hasDisplay()) {
             throw std::runtime_error(
                 "there is no display; --headless runs on a private Xvfb server");
         }
@@ -231,8 +238,7 @@ void checkBridgeLater(MainLoop& mainLoop, const std::shared_ptr<AppDelegate>& de
     }
     const int generation = ++*pageGeneration;
     mainLoop.postAfter(kBridgeGrace, [weakDelegate = std::weak_ptr(delegate),
-                                      weakGeneration = std::weak_ptr(pageGeneration),
-                                      generation] {
+                                      weakGeneration = std::weak_ptr(pageGeneration), generation] {
         auto app = weakDelegate.lock();
         auto current = weakGeneration.lock();
         auto controller = app ? app->viewController() : nullptr;
@@ -270,6 +276,27 @@ void logPictures(const DesktopPhotoLibrary& library,
     }
 }
 
+// Another start of the application runs with the data folder: a desktop start brings its window
+// to the front; any other ends here, naming it.
+int alreadyRunning(const RunOptions& options, const std::string& application,
+                   const std::filesystem::path& dataDir, pid_t holder) {
+    const std::string running =
+        fmt::format("{} is already running with the data folder {} (process {})", application,
+                    dataDir.string(), holder);
+    if (!options.headless && hasDisplay()) {
+        switch (SingleInstance::askToShow(dataDir, holder)) {
+            case SingleInstance::Shown::Shown:
+                fmt::print("marlet run: {}; its window was brought to the front\n", running);
+                return 0;
+            case SingleInstance::Shown::Headless:
+                return failure(running + ", with no window on this display");
+            case SingleInstance::Shown::NoAnswer:
+                break;
+        }
+    }
+    return failure(running);
+}
+
 }  // namespace
 
 int runRunCommand(std::span<const std::string_view> args) {
@@ -304,6 +331,25 @@ int runRunCommand(std::span<const std::string_view> args) {
         }
     }
 
+    // Before any thread or process is started (they keep them blocked): the application reads
+    // them itself and departs.
+    DepartureSignals::block();
+
+    // One instance per data folder: a second would take another port, and with it another
+    // origin, and show the player an empty game.
+    const std::string application = bundleIdentifier(options.appDir);
+    const std::filesystem::path dataDir = options.dataDir.value_or(defaultDataDir(application));
+    std::unique_ptr<SingleInstance> instance;
+    try {
+        pid_t holder = 0;
+        instance = SingleInstance::acquire(dataDir, holder);
+        if (!instance) {
+            return alreadyRunning(options, application, dataDir, holder);
+        }
+    } catch (const std::runtime_error& error) {
+        return failure(error.what());
+    }
+
     RunMonitor monitor(options.until);
     LogToMonitor logToMonitor(monitor);
     for (const std::string& finding : checkConfigFile(options.appDir / "config.xml")) {
@@ -323,12 +369,10 @@ int runRunCommand(std::span<const std::string_view> args) {
         return failure(error.what());
     }
     std::optional<DesktopPlatform> desktop;
-    const std::filesystem::path dataContainer =
-        options.dataDir.value_or(defaultDataDir(bundleIdentifier(options.appDir)));
     try {
         desktop.emplace(DesktopOptions{
             .bundle = options.appDir,
-            .dataContainer = dataContainer,
+            .dataContainer = dataDir,
             .device = options.device,
             // A private display is made for the device: the page gets its pixel ratio.
             .deviceScale = options.headless && !options.player,
@@ -350,8 +394,8 @@ int runRunCommand(std::span<const std::string_view> args) {
                     .watchedFolder =
                         options.watch ? std::optional(options.appDir / "www") : std::nullopt,
                 },
-            .player = options.player ? std::optional(choosePlayerWindow(
-                                           options.appDir, dataContainer, options.fullscreen))
+            .player = options.player ? std::optional(choosePlayerWindow(options.appDir, dataDir,
+                                                                        options.fullscreen))
                                      : std::nullopt,
         });
     } catch (const std::runtime_error& error) {
@@ -383,18 +427,18 @@ int runRunCommand(std::span<const std::string_view> args) {
             desktop->quit();
         }
     };
-    monitor.setLoadProblemHandler([&mainLoop, &options, &monitor, &outcome, &desktop,
-                                   endIfPageCannotLoad] {
-        mainLoop.post(endIfPageCannotLoad);
-        // In case the page that tells of the missing start page never shows either.
-        mainLoop.postAfter(std::chrono::seconds(5), [&options, &monitor, &outcome, &desktop] {
-            if (options.headless && !outcome.deadEnd && !outcome.pageLoaded &&
-                monitor.missingStartPage()) {
-                outcome.deadEnd = true;
-                desktop->quit();
-            }
+    monitor.setLoadProblemHandler(
+        [&mainLoop, &options, &monitor, &outcome, &desktop, endIfPageCannotLoad] {
+            mainLoop.post(endIfPageCannotLoad);
+            // In case the page that tells of the missing start page never shows either.
+            mainLoop.postAfter(std::chrono::seconds(5), [&options, &monitor, &outcome, &desktop] {
+                if (options.headless && !outcome.deadEnd && !outcome.pageLoaded &&
+                    monitor.missingStartPage()) {
+                    outcome.deadEnd = true;
+                    desktop->quit();
+                }
+            });
         });
-    });
     auto pageGeneration = std::make_shared<int>(0);
     // Said once per page, with the page's address, for the person or the script watching.
     auto loaded = desktop->platform().notificationCenter.addObserver(
@@ -412,13 +456,30 @@ int runRunCommand(std::span<const std::string_view> args) {
             endIfPageCannotLoad();
         });
     desktop->setTerminationHandler([&outcome] { outcome.closed = true; });
+    // The run's end has come (a line matched, the time is up): the loop stops, once, for the
+    // screenshot; then the application departs.
+    bool ending = false;
+    auto endRun = [&ending, &desktop] {
+        if (!std::exchange(ending, true)) {
+            desktop->quit();
+        }
+    };
     // A line may match before the loop runs; a posted quit waits for it.
-    monitor.setMatchHandler(
-        [&mainLoop, &desktop] { mainLoop.post([&desktop] { desktop->quit(); }); });
+    monitor.setMatchHandler([&mainLoop, &endRun] { mainLoop.post(endRun); });
     if (options.timeout) {
-        mainLoop.postAfter(*options.timeout, [&desktop] { desktop->quit(); });
+        mainLoop.postAfter(*options.timeout, endRun);
     }
 
+    instance->answerShowRequests([&mainLoop, &desktop, headless = options.headless] {
+        if (headless) {
+            return false;
+        }
+        mainLoop.post([&desktop] {
+            Log::line("Window brought to the front: the application was started again");
+            desktop->showWindow();
+        });
+        return true;
+    });
     desktop->launch(delegate);
     // Without its server the application has nothing to show: the run ends at once.
     std::optional<std::string> reason = localServerFailure(*delegate, options);
@@ -427,6 +488,7 @@ int runRunCommand(std::span<const std::string_view> args) {
             mainLoop.post([&desktop, &openUrl] { desktop->openURL(*openUrl); });
         }
         desktop->run();
+        ending = true;
 
         if (options.screenshot) {
             desktop->snapshot(*options.screenshot, [&outcome, &desktop](auto error) {
@@ -437,10 +499,14 @@ int runRunCommand(std::span<const std::string_view> args) {
         }
         reason = failureReason(options, monitor, outcome);
     }
+    // However the run ended, the application leaves as it does when its window is closed, and
+    // what it saves on leaving is saved.
+    desktop->depart();
     // The application goes before the platform it runs on, the display before its server; lines
     // logged meanwhile are still printed but end nothing.
     monitor.setMatchHandler(nullptr);
     monitor.setLoadProblemHandler(nullptr);
+    instance->stopAnswering();
     loaded.reset();
     delegate.reset();
     desktop.reset();

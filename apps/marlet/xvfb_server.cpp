@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/gtk/departure_signals.h"
+
 namespace marlet {
 namespace {
 
@@ -70,8 +72,12 @@ std::unique_ptr<XvfbServer> XvfbServer::start(int width, int height) {
         throw std::runtime_error(std::string("cannot start Xvfb: ") + std::strerror(errno));
     }
     if (pid == 0) {
-        // The server goes when marlet goes, however it ends.
+        // The server goes when marlet goes, however it ends; but not before: an interrupt from
+        // the terminal (sent to marlet's whole process group) must leave marlet its display
+        // while it departs.
+        DepartureSignals::unblockAll();
         prctl(PR_SET_PDEATHSIG, SIGTERM);
+        setpgid(0, 0);
         if (getppid() != parent) {
             _exit(1);
         }

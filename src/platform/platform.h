@@ -50,7 +50,7 @@ struct Platform {
     SandboxFolders folders;
     // Where the web view keeps the local storage and databases of the page's origin (by its
     // port) in its data folder.
-    WebStorageNames (*webStorageNames)(std::uint16_t port) = phoneWebStorageNames;
+    WebStorageNames (*webStorageNames)(PageOriginPort port) = phoneWebStorageNames;
     LegacyWebView& legacyWebView;
     Locale& currentLocale;
     // The user-agent utility's process-wide lock and cache (webview/user_agent_util.h).

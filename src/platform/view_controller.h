@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/geometry.h"
@@ -38,6 +39,12 @@ class ViewController {
     // The base handling counts the warnings that reach it; a platform may free caches here.
     virtual void didReceiveMemoryWarning() { ++memoryWarningsHandled_; }
     int memoryWarningsHandled() const { return memoryWarningsHandled_; }
+
+    // The application is about to terminate, having left the foreground: calls done (on the
+    // main thread) once what the controller's content did on leaving has been handed to where
+    // it is kept, so that what runs at termination (a backup) finds it. The platform may go on
+    // without waiting for longer than it allows. The base calls done at once.
+    virtual void settleBeforeTermination(std::function<void()> done) { done(); }
 
     // Mask of the platform's orientation bits (portrait 2, upside down 4, landscape 8 and 16).
     virtual std::uint32_t supportedInterfaceOrientations() const { return 30; }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 #include "foundation/user_defaults.h"
 #include "foundation/value.h"
@@ -9,9 +10,10 @@
 
 namespace marlet {
 
-// Where the platform's web view keeps the local storage and databases of the page's origin,
-// http://localhost:PORT: paths relative to the folder it keeps its web data in (webDataFolder
-// below). A store the web view no longer has is simply never there.
+// Where the platform's web view keeps the local storage and databases of the page's origin:
+// http://localhost:PORT for pages of the local server, the file origin for pages loaded from
+// files (the fallback engine). Paths relative to the folder it keeps its web data in
+// (webDataFolder below). A store the web view no longer has is simply never there.
 struct WebStorageNames {
     // The page's local storage.
     std::filesystem::path localStorage;
@@ -21,9 +23,12 @@ struct WebStorageNames {
     std::filesystem::path databases;
 };
 
+// The local server's port of the pages' origin; none for pages loaded from files.
+using PageOriginPort = std::optional<std::uint16_t>;
+
 // The phone's web view, whose stores are named after the file origin ("file__0") whatever the
 // port; the simulated device keeps its stores the same way.
-inline WebStorageNames phoneWebStorageNames(std::uint16_t /*port*/) {
+inline WebStorageNames phoneWebStorageNames(PageOriginPort /*port*/) {
     return {
         .localStorage = "file__0.localstorage",
         .databaseIndex = "Databases.db",

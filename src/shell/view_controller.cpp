@@ -21,6 +21,7 @@
 #include "plugins/storage/local_storage.h"
 #include "shell/config_file_path.h"
 #include "shell/timer.h"
+#include "webview/local_server_host.h"
 #include "webview/user_agent_util.h"
 #include "webview/web_view_engine_protocol.h"
 
@@ -29,6 +30,7 @@ namespace marlet {
 namespace {
 
 constexpr char kDefaultEngine[] = "MLTUIWebViewEngine";
+constexpr char kLocalServerEngine[] = "MLTWKWebViewEngine";
 constexpr auto kStartPageTimeout = UrlRequest::Seconds(20);
 
 }  // namespace
@@ -279,10 +281,19 @@ void MLTViewController::viewDidLoad() {
     const std::string backupType =
         marletSettingForKey(settings_, "BackupWebStorage").value_or("cloud");
     setMarletSetting(settings_, backupType, "BackupWebStorage");
-    MLTLocalStorage::fixupDatabaseLocationsWithBackupType(platform_, backupType);
+    MLTLocalStorage::fixupDatabaseLocationsWithBackupType(platform_, backupType,
+                                                          pagesLoadFromFiles());
 
     if (!webView()) {
         createGapView();
+    }
+    // Before any page of the new origin opens them.
+    if (auto host = std::dynamic_pointer_cast<LocalServerHost>(webViewEngine_)) {
+        const auto movedFrom = host->originMovedFrom();
+        const auto port = host->listeningPort();
+        if (movedFrom && port) {
+            MLTLocalStorage::carryStoresOver(platform_, *movedFrom, *port);
+        }
     }
     if (backupType == "local" && pluginsMap_.contains("localstorage")) {
         startupPluginNames_.push_back("localstorage");
@@ -347,6 +358,16 @@ void MLTViewController::loadStartPage(std::int64_t lockToken) {
     }
     webViewEngine_->loadHTMLString(fmt::format("<html><body> {} </body></html>", message),
                                    std::nullopt);
+}
+
+bool MLTViewController::pagesLoadFromFiles() const {
+    const std::string defaultName =
+        marletSettingForKey(settings_, "MarletDefaultWebViewEngine").value_or(kDefaultEngine);
+    const std::string requestedName =
+        marletSettingForKey(settings_, "MarletWebViewEngine").value_or(defaultName);
+    // Only the engine with the local server gives its pages an http origin.
+    return (MLTClassRegistry::classExists(requestedName) ? requestedName : defaultName) !=
+           kLocalServerEngine;
 }
 
 std::shared_ptr<View> MLTViewController::newMarletViewWithFrame(const Rect& bounds) {

@@ -95,6 +95,9 @@ class MLTViewController : public ViewController,
     void onAppWillEnterForeground(const Notification& notification);
     void onAppDidBecomeActive(const Notification& notification);
     void onAppWillTerminate(const Notification& notification);
+    // What the page saved on leaving the foreground has reached the web view's stores
+    // (PageStorageBarrier).
+    void settleBeforeTermination(std::function<void()> done) override;
 
     // View life cycle: the base handling, then the framework notification.
     void viewWillAppear(bool animated) override;
@@ -166,6 +169,9 @@ class MLTViewController : public ViewController,
 
   private:
     void loadStartPage(std::int64_t lockToken);
+    // Whether the engine to be made loads the pages from files (the file origin), not from
+    // its local server.
+    bool pagesLoadFromFiles() const;
     // pluginInitialize of a plugin just stored under className. If it throws, the plugin
     // leaves the registry again (the next lookup makes a new one) and the exception goes on.
     void initializeRegisteredPlugin(const std::shared_ptr<MLTPlugin>& plugin,

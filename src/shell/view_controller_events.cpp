@@ -7,6 +7,9 @@
 #include "foundation/log.h"
 #include "foundation/notification_center.h"
 #include "platform/pasteboard.h"
+#include "platform/web_storage.h"
+#include "plugins/storage/local_storage.h"
+#include "shell/page_storage_barrier.h"
 #include "shell/view_controller.h"
 
 namespace marlet {
@@ -30,6 +33,13 @@ void MLTViewController::onAppWillResignActive(const Notification& /*notification
 
 void MLTViewController::onAppDidEnterBackground(const Notification& /*notification*/) {
     commandDelegate_->evalJsScheduledOnRunLoop(kPauseStatement, false);
+}
+
+void MLTViewController::settleBeforeTermination(std::function<void()> done) {
+    const std::filesystem::path localStorage =
+        webDataFolder(platform_.folders, storesWebDataForBackup(platform_.standardUserDefaults)) /
+        MLTLocalStorage::pageStoreNames(platform_, webViewEngine_).localStorage;
+    PageStorageBarrier::start(platform_.mainLoop, webViewEngine_, {localStorage}, std::move(done));
 }
 
 void MLTViewController::onAppWillEnterForeground(const Notification& /*notification*/) {

@@ -18,6 +18,9 @@ class LocalServerHost {
     // Why the server does not listen, when an attempt failed ("could not listen on 127.0.0.1
     // port 8080 (bind: Address already in use)").
     virtual std::optional<std::string> localServerFailure() const = 0;
+    // The port of the origin the application's pages had before, when the server had to take
+    // another (another program holds it): their stores are to follow them.
+    virtual std::optional<std::uint16_t> originMovedFrom() const = 0;
 };
 
 }  // namespace marlet

@@ -41,17 +41,29 @@ std::string LocalServerPortChoice::listening(std::uint16_t port) {
     }
     const std::string ownTaken =
         remembered_ ? fmt::format("the application's own port {} is taken", *remembered_) : "";
-    if (port == settings_.port) {
-        return ownTaken.empty()
-                   ? fmt::format("Local server on port {}: the default port", port)
-                   : fmt::format("Local server on port {}: the default port ({})", port, ownTaken);
+    if (port == settings_.port && ownTaken.empty()) {
+        return fmt::format("Local server on port {}: the default port", port);
     }
     memory_.setObject(Value(port), kRememberedPortKey);
     memory_.synchronize();
+    if (port == settings_.port) {
+        return fmt::format(
+            "Local server on port {}: the default port ({}); it is the application's port from "
+            "now on, remembered in its data container",
+            port, ownTaken);
+    }
     return fmt::format(
         "Local server on port {}: port {} is taken{}; this port was chosen for the application "
         "and is remembered in its data container",
         port, settings_.port, ownTaken.empty() ? "" : ", and " + ownTaken);
+}
+
+std::optional<std::uint16_t> LocalServerPortChoice::originMovedFrom(std::uint16_t port) const {
+    if (settings_.portIsExplicit) {
+        return std::nullopt;
+    }
+    const std::uint16_t had = remembered_.value_or(settings_.port);
+    return port != had ? std::optional(had) : std::nullopt;
 }
 
 std::string LocalServerPortChoice::failed(std::string_view reason) const {

@@ -105,6 +105,7 @@ void MLTWKWebViewEngine::startWebServer() {
 void MLTWKWebViewEngine::reportServerStart() {
     if (webServer_->isRunning()) {
         portReported_ = true;
+        originMovedFrom_ = portChoice_->originMovedFrom(webServer_->port());
         Log::line("{}", portChoice_->listening(webServer_->port()));
     } else if (auto failure = webServer_->listenFailure()) {
         Log::line("{}", portChoice_->failed(*failure));

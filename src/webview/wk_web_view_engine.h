@@ -61,6 +61,7 @@ class MLTWKWebViewEngine final : public MLTPlugin,
     // LocalServerHost.
     std::optional<std::uint16_t> listeningPort() const override;
     std::optional<std::string> localServerFailure() const override;
+    std::optional<std::uint16_t> originMovedFrom() const override { return originMovedFrom_; }
 
     // Configuration.
     // The shared process pool, the media rule of the system version and, given preferences,
@@ -130,6 +131,7 @@ class MLTWKWebViewEngine final : public MLTPlugin,
     std::unique_ptr<LocalServerPortChoice> portChoice_;
     std::unique_ptr<WebServer> webServer_;
     bool portReported_ = false;
+    std::optional<std::uint16_t> originMovedFrom_;
     std::shared_ptr<WebView> webView_;
     std::shared_ptr<MLTWKWebViewUIDelegate> uiDelegate_;
     // Every evaluation goes through it once the web view exists.

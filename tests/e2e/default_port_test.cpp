@@ -4,7 +4,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <re2/re2.h>
+#include <signal.h>
 
+#include <atomic>
 #include <filesystem>
 #include <future>
 #include <optional>
@@ -153,6 +155,83 @@ TEST_F(DefaultPortRunTest, TwoApplicationsSideBySideEachLoadTheirOwnPages) {
     EXPECT_NE(*portA, *portB);
     EXPECT_EQ(a.out.find("E2E app B"), std::string::npos);
     EXPECT_EQ(b.out.find("E2E app A"), std::string::npos);
+}
+
+TEST_F(DefaultPortRunTest, ASecondStartWithTheSameDataFolderEndsAndTheOriginStays) {
+    const fs::path appDir = app("progress");
+    replaceIn(appDir / "config.xml", "CHOICE", "cloud");
+    std::atomic<pid_t> firstPid = 0;
+    auto saved = std::make_shared<std::promise<void>>();
+    auto running = std::async(std::launch::async, [&, saved] {
+        bool said = false;
+        return runProcess(onDefaultPort(appDir, {"--timeout", "60"}, dataDir()),
+                          std::chrono::seconds(90),
+                          [&said, saved](std::string_view line) {
+                              if (line.starts_with("E2E saved") && !std::exchange(said, true)) {
+                                  saved->set_value();
+                              }
+                          },
+                          {}, {.started = [&firstPid](pid_t pid) { firstPid = pid; }});
+    });
+    ASSERT_EQ(saved->get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+
+    const ProcessResult second =
+        runCommand(onDefaultPort(appDir, {"--until", "^E2E saved"}, dataDir()));
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_NE(second.err.find(fmt::format(
+                  "marlet run: org.marlet.e2e is already running with the data folder {} "
+                  "(process {})",
+                  dataDir().string(), firstPid.load())),
+              std::string::npos);
+    EXPECT_EQ(second.out.find("Local server"), std::string::npos);
+
+    kill(firstPid, SIGTERM);
+    const ProcessResult first = running.get();
+    std::cout << first.out << first.err;
+    EXPECT_EQ(first.exitCode, 0);
+    if (!first.printed("Local server on port 8080: the default port")) {
+        GTEST_SKIP() << "another program held port 8080";
+    }
+    // Nothing made the application's port another: the third start finds every save.
+    const ProcessResult third =
+        runCommand(onDefaultPort(appDir, {"--until", "^E2E saved"}, dataDir()));
+    EXPECT_TRUE(third.printed("Local server on port 8080: the default port"));
+    EXPECT_TRUE(third.printed("E2E found 1 1 left 1"));
+}
+
+TEST_F(DefaultPortRunTest, StoresFollowTheOriginWhenAnotherProgramTakesItsPort) {
+    const fs::path appDir = app("progress");
+    // Kept where the web view works only: no backup could bring them back.
+    replaceIn(appDir / "config.xml", "CHOICE", "cloud");
+    const ProcessResult first =
+        runCommand(onDefaultPort(appDir, {"--until", "^E2E saved"}, dataDir()));
+    if (!first.printed("Local server on port 8080: the default port")) {
+        GTEST_SKIP() << "another program holds port 8080";
+    }
+    ASSERT_TRUE(first.printed("E2E saved 1 1"));
+    int port = 0;
+    {
+        ForeignServer foreign(HeldPort::On::Both, kDefaultPort);
+        if (!foreign.listening()) {
+            GTEST_SKIP() << "another program took port 8080";
+        }
+        const ProcessResult second =
+            runCommand(onDefaultPort(appDir, {"--until", "^E2E saved"}, dataDir()));
+        EXPECT_EQ(second.exitCode, 0);
+        port = loadedPort(second).value_or(0);
+        ASSERT_NE(port, 0);
+        EXPECT_NE(port, kDefaultPort);
+        for (const char* store : {"localStorage database", "websql databases"}) {
+            EXPECT_TRUE(second.printed(fmt::format(
+                "Moved the {} with the pages' origin from port 8080 to port {}.", store, port)));
+        }
+        EXPECT_TRUE(second.printed("E2E found 1 1 left 1"));
+    }
+    // The origin moved for good: with port 8080 free again, the pages stay where they are.
+    const ProcessResult third =
+        runCommand(onDefaultPort(appDir, {"--until", "^E2E saved"}, dataDir()));
+    EXPECT_EQ(loadedPort(third), port);
+    EXPECT_TRUE(third.printed("E2E found 2 2 left 2"));
 }
 
 }  // namespace

@@ -33,13 +33,23 @@ struct ProcessResult {
 // runs.
 using LineHandler = std::function<void(std::string_view line)>;
 
+// How the program is started beyond its arguments.
+struct SpawnOptions {
+    // In a process group of its own, led by it (as a shell starts a job): kill(-pid, ...)
+    // reaches it and every process it starts, as the terminal's interrupt does.
+    bool ownProcessGroup = false;
+    // Told the program's process id once it runs.
+    std::function<void(pid_t)> started;
+};
+
 // Runs a program to its end, reading its standard output and error; a program still running
 // after the limit is killed (exit code -1). The environment is this process's, with the
 // "NAME=value" entries given added or replacing.
 inline ProcessResult runProcess(const std::vector<std::string>& args,
                                 std::chrono::seconds limit = std::chrono::seconds(90),
                                 const LineHandler& onLine = {},
-                                const std::vector<std::string>& environment = {}) {
+                                const std::vector<std::string>& environment = {},
+                                const SpawnOptions& spawn = {}) {
     int outPipe[2];
     int errPipe[2];
     if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
@@ -72,9 +82,16 @@ inline ProcessResult runProcess(const std::vector<std::string>& args,
         envp.push_back(variable.data());
     }
     envp.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (spawn.ownProcessGroup) {
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+    }
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     close(outPipe[1]);
     close(errPipe[1]);
     if (spawned != 0) {
@@ -83,6 +100,9 @@ inline ProcessResult runProcess(const std::vector<std::string>& args,
         throw std::runtime_error("cannot start " + args.front());
     }
 
+    if (spawn.started) {
+        spawn.started(pid);
+    }
     ProcessResult result;
     const auto deadline = std::chrono::steady_clock::now() + limit;
     pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};

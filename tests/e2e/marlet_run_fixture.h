@@ -76,20 +76,23 @@ class MarletRunTest : public ::testing::Test {
     // Headless, or on the X display given; with a data container of its own and, unless given,
     // a free port.
     ProcessResult run(const std::filesystem::path& appDir, std::vector<std::string> options,
-                      const std::string& display = "", const LineHandler& onLine = {}) {
+                      const std::string& display = "", const LineHandler& onLine = {},
+                      const SpawnOptions& spawn = {}) {
         std::vector<std::string> args = command(appDir, std::move(options), dataDir());
         std::vector<std::string> environment;
         if (!display.empty()) {
             args.erase(std::find(args.begin(), args.end(), "--headless"));
             environment = {"DISPLAY=" + display, "GDK_BACKEND=x11", "WAYLAND_DISPLAY="};
         }
-        return runCommand(args, onLine, environment);
+        return runCommand(args, onLine, environment, spawn);
     }
 
     // Runs the program; what it printed is shown with any failure.
     ProcessResult runCommand(const std::vector<std::string>& args, const LineHandler& onLine = {},
-                             const std::vector<std::string>& environment = {}) {
-        ProcessResult result = runProcess(args, std::chrono::seconds(90), onLine, environment);
+                             const std::vector<std::string>& environment = {},
+                             const SpawnOptions& spawn = {}) {
+        ProcessResult result =
+            runProcess(args, std::chrono::seconds(90), onLine, environment, spawn);
         RecordProperty("output", result.out + result.err);
         std::cout << result.out << result.err;
         return result;

@@ -138,13 +138,61 @@ TEST(LocalStorageTest, StoresAreThoseOfTheOriginThePagesWillHave) {
         }
         Platform platform = sim.platform();
         platform.localServer = c.settings;
-        platform.webStorageNames = [](std::uint16_t port) {
-            const std::string origin = "port-" + std::to_string(port);
+        platform.webStorageNames = [](PageOriginPort port) {
+            const std::string origin = port ? "port-" + std::to_string(*port) : "file";
             return WebStorageNames{.localStorage = origin + ".localstorage",
                                    .databaseIndex = "Databases.db",
                                    .databases = origin};
         };
         EXPECT_EQ(MLTLocalStorage::pageStoreNames(platform).localStorage, c.store);
+        // Pages loaded from files (the fallback engine) have the file origin, whatever the port.
+        EXPECT_EQ(MLTLocalStorage::pageStoreNames(platform, true).localStorage,
+                  "file.localstorage");
+    }
+}
+
+WebStorageNames namesByPort(PageOriginPort port) {
+    const std::string origin = port ? "port-" + std::to_string(*port) : "file";
+    return WebStorageNames{.localStorage = "localstorage/" + origin + ".localstorage",
+                           .databaseIndex = "Databases.db",
+                           .databases = "databases/" + origin};
+}
+
+TEST(LocalStorageTest, StoresFollowTheOriginToItsNewPortWhereverTheWebViewKeepsThem) {
+    for (bool cloud : {true, false}) {
+        SCOPED_TRACE(cloud ? "cloud" : "local");
+        SimPlatform sim;
+        sim.userDefaults().setObject(Value(cloud), kWebKitStoreWebDataForBackup);
+        Platform platform = sim.platform();
+        platform.webStorageNames = namesByPort;
+        const fs::path data = webDataFolder(sim.folders(), cloud);
+        const fs::path oldStore = data / "localstorage/port-8080.localstorage";
+        fs::create_directories(oldStore.parent_path());
+        {
+            testing::SqliteDb db(oldStore);
+            db.exec("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;");
+            db.exec("CREATE TABLE ItemTable (key TEXT, value TEXT)");
+            db.exec("INSERT INTO ItemTable VALUES ('level', '9')");
+            // Still in its log, as a killed web view leaves it.
+            fs::copy_file(fs::path(oldStore.string() + "-wal"), data / "wal");
+        }
+        fs::copy_file(data / "wal", fs::path(oldStore.string() + "-wal"));
+        write(data / "databases/port-8080/game/IndexedDB.sqlite3", "records", 1);
+        // What the new origin had from long ago gives way.
+        write(data / "databases/port-49152/old/IndexedDB.sqlite3", "old", 9);
+        testing::LogCapture log;
+        MLTLocalStorage::carryStoresOver(platform, 8080, 49152);
+
+        EXPECT_THAT(entries(data / "localstorage"), ElementsAre("port-49152.localstorage"));
+        testing::SqliteDb moved(data / "localstorage/port-49152.localstorage");
+        EXPECT_EQ(moved.text("SELECT value FROM ItemTable"), "9");
+        EXPECT_THAT(entries(data / "databases"), ElementsAre("port-49152"));
+        EXPECT_THAT(entries(data / "databases/port-49152"), ElementsAre("game"));
+        EXPECT_TRUE(log.contains(
+            "Moved the localStorage database with the pages' origin from port 8080 to port "
+            "49152."));
+        EXPECT_TRUE(log.contains(
+            "Moved the websql databases with the pages' origin from port 8080 to port 49152."));
     }
 }
 
@@ -192,28 +240,56 @@ TEST_F(SafeCopyTest, ReplacesFilesAndFoldersEitherWayAndLeavesNoTemporaryCopy) {
     }
 }
 
-TEST_F(SafeCopyTest, ReplacedDatabaseTakesItsStaleLogWithIt) {
-    const fs::path live = dir_ / "Caches/file__0.localstorage";
-    fs::create_directories(live.parent_path());
-    {
-        testing::SqliteDb old(live);
-        old.exec("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;");
-        old.exec("CREATE TABLE ItemTable (key TEXT, value TEXT)");
-        old.exec("INSERT INTO ItemTable VALUES ('level', 'old')");
-        // Left as a crash would leave it: the log beside the database.
-        fs::copy_file(fs::path(live.string() + "-wal"), dir_ / "stale-wal");
+// A database's log and index ("-wal", "-shm") go wherever it goes: one left beside a place
+// where another database lands would be replayed onto it (a newer save coming back as an older
+// one, with an integrity check still saying ok).
+TEST_F(SafeCopyTest, ADatabaseNeverMeetsAStaleLogWhereverItLands) {
+    const struct {
+        const char* name;
+        bool databaseLeft;  // the stale log's own database is still there
+    } cases[] = {
+        {"over a database with its log", true},
+        {"into a place where only the log was left", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = dir_ / c.name;
+        const fs::path live = folder / "Caches/file__0.localstorage";
+        fs::create_directories(live.parent_path());
+        {
+            testing::SqliteDb old(live);
+            old.exec("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;");
+            old.exec("CREATE TABLE ItemTable (key TEXT, value TEXT)");
+            old.exec("INSERT INTO ItemTable VALUES ('level', 'old')");
+            // Left as a crash would leave it: the log beside the database.
+            fs::copy_file(fs::path(live.string() + "-wal"), folder / "stale-wal");
+        }
+        if (!c.databaseLeft) {
+            fs::remove(live);
+        }
+        fs::copy_file(folder / "stale-wal", fs::path(live.string() + "-wal"));
+        {
+            testing::SqliteDb saved(folder / "saved.db");
+            saved.exec("CREATE TABLE ItemTable (key TEXT, value TEXT)");
+            saved.exec("INSERT INTO ItemTable VALUES ('level', 'saved')");
+        }
+        ASSERT_TRUE(MLTLocalStorage::copyFrom(folder / "saved.db", live, nullptr));
+        EXPECT_THAT(entries(folder / "Caches"), ElementsAre("file__0.localstorage"));
+        testing::SqliteDb restored(live);
+        EXPECT_EQ(restored.text("PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(restored.text("SELECT value FROM ItemTable"), "saved");
     }
-    fs::copy_file(dir_ / "stale-wal", fs::path(live.string() + "-wal"));
-    {
-        testing::SqliteDb saved(dir_ / "saved.db");
-        saved.exec("CREATE TABLE ItemTable (key TEXT, value TEXT)");
-        saved.exec("INSERT INTO ItemTable VALUES ('level', 'saved')");
+}
+
+TEST_F(SafeCopyTest, ARemovedStoreTakesItsLogWithIt) {
+    const fs::path store = dir_ / "localstorage/http_localhost_8080.localstorage";
+    write(store, "SQLite format 3", 1);
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        write(fs::path(store.string() + suffix), "log", 1);
     }
-    ASSERT_TRUE(MLTLocalStorage::copyFrom(dir_ / "saved.db", live, nullptr));
-    EXPECT_THAT(entries(dir_ / "Caches"), ElementsAre("file__0.localstorage"));
-    testing::SqliteDb restored(live);
-    EXPECT_EQ(restored.text("PRAGMA integrity_check"), "ok");
-    EXPECT_EQ(restored.text("SELECT value FROM ItemTable"), "saved");
+    write(dir_ / "localstorage/other.localstorage", "kept", 1);
+    MLTLocalStorage::removeStore(store);
+    EXPECT_THAT(entries(dir_ / "localstorage"), ElementsAre("other.localstorage"));
 }
 
 TEST_F(SafeCopyTest, CopyCutShortByAKillIsFinishedAsTheOldContent) {

@@ -47,6 +47,7 @@ TEST(LocalServerPort, ATakenDefaultGivesWayToAPortOfTheApplicationsOwnKeptFromRu
     ASSERT_TRUE(own);
     EXPECT_NE(*own, taken.port());
     EXPECT_EQ(remembered(app), *own);
+    EXPECT_EQ(app.engine().originMovedFrom(), taken.port());
     EXPECT_TRUE(log.contains(fmt::format(
         "Local server on port {}: port {} is taken; this port was chosen for the application "
         "and is remembered in its data container",
@@ -106,8 +107,11 @@ TEST(LocalServerPort, TriesTheRememberedPortThenTheDefaultThenAFreeOne) {
                 EXPECT_NE(*port, byDefault.port());
                 break;
         }
-        // Only a newly chosen port replaces the one remembered.
-        EXPECT_EQ(remembered(app), c.expect == Expect::New ? *port : own.port());
+        // A port other than the application's own (held by another program: one instance runs
+        // with a data container) is its own from now on: the origin moved for good.
+        EXPECT_EQ(remembered(app), c.expect == Expect::Own ? own.port() : *port);
+        EXPECT_EQ(app.engine().originMovedFrom(),
+                  c.expect == Expect::Own ? std::nullopt : std::optional(own.port()));
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gio/gio.h>
 
+#include <utility>
+
 #include "foundation/main_loop.h"
 #include "foundation/notification_center.h"
 #include "platform/application_delegate.h"
@@ -40,6 +42,9 @@ bool DesktopApplication::openURL(const std::optional<Url>& url,
 }
 
 void DesktopApplication::windowFocusChanged(bool focused) {
+    if (terminating_) {
+        return;
+    }
     if (focused) {
         enterForeground();
         becomeActive();
@@ -49,6 +54,9 @@ void DesktopApplication::windowFocusChanged(bool focused) {
 }
 
 void DesktopApplication::windowMinimisedChanged(bool minimised) {
+    if (terminating_) {
+        return;
+    }
     if (minimised) {
         resignActive();
         enterBackground();
@@ -58,12 +66,30 @@ void DesktopApplication::windowMinimisedChanged(bool minimised) {
     }
 }
 
-void DesktopApplication::windowClosed() {
-    if (state_ == State::Terminated || state_ == State::NotRunning) {
+void DesktopApplication::terminate() {
+    if (terminating_ || state_ == State::Terminated || state_ == State::NotRunning) {
         return;
     }
+    terminating_ = true;
     resignActive();
     enterBackground();
+    auto root = root_ ? root_() : nullptr;
+    if (!root) {
+        postTermination();
+        return;
+    }
+    // Once, whichever comes first: the controller's answer or the end of the wait.
+    auto settled = std::make_shared<bool>(false);
+    auto settle = [this, settled] {
+        if (!std::exchange(*settled, true)) {
+            postTermination();
+        }
+    };
+    mainLoop_.postAfter(kSettleTime, settle);
+    root->settleBeforeTermination(settle);
+}
+
+void DesktopApplication::postTermination() {
     state_ = State::Terminated;
     center_.post(UIApplicationWillTerminateNotification);
     endIfTerminated();
@@ -102,11 +128,12 @@ void DesktopApplication::finishBackgroundTask(BackgroundTaskIdentifier identifie
 }
 
 void DesktopApplication::endIfTerminated() {
-    if (state_ == State::Terminated && backgroundTasks_.empty() && terminationHandler_) {
+    if (state_ == State::Terminated && backgroundTasks_.empty() && terminating_) {
+        terminating_ = false;
         // Once: the handler ends the host's loop.
-        auto handler = std::move(terminationHandler_);
-        terminationHandler_ = nullptr;
-        handler();
+        if (auto handler = std::exchange(terminationHandler_, nullptr)) {
+            handler();
+        }
     }
 }
 

@@ -22,10 +22,13 @@ class ViewController;
 // The running application on the desktop. It turns the window's events into the application's
 // life cycle, as a phone would see them: focus lost and regained are resign active and become
 // active; minimising is entering the background (after resigning), restoring is entering the
-// foreground (then becoming active); closing leaves the foreground and then terminates. GIO's
-// memory monitor brings memory warnings. Notifications are posted at once, on the main thread.
-// Once terminated, the application ends (the termination handler runs) when its background tasks
-// have ended or their time is up.
+// foreground (then becoming active); closing terminates. GIO's memory monitor brings memory
+// warnings. Notifications are posted at once, on the main thread.
+//
+// Every way the application ends goes through terminate(): it leaves the foreground (resign,
+// background), lets the root view controller settle what its page saved on leaving (for at
+// most kSettleTime), posts terminate, and ends (the termination handler runs) when the
+// background tasks begun meanwhile (backups) have ended or their time is up.
 class DesktopApplication final : public Application {
   public:
     enum class State { NotRunning, Inactive, Active, Background, Terminated };
@@ -33,6 +36,8 @@ class DesktopApplication final : public Application {
 
     // How long a background task may run (about what a phone allows).
     static constexpr std::chrono::seconds kBackgroundTime{30};
+    // How long terminating waits for the root view controller to settle.
+    static constexpr std::chrono::seconds kSettleTime{3};
 
     DesktopApplication(NotificationCenter& center, MainLoop& mainLoop);
     ~DesktopApplication() override;
@@ -55,6 +60,8 @@ class DesktopApplication final : public Application {
     // Lets the delegate go (the platform is shutting down).
     void releaseDelegate() { delegate_.reset(); }
     State state() const { return state_; }
+    // Between terminate() and the termination handler.
+    bool isTerminating() const { return terminating_; }
 
     // Where memory warnings find the key window's root view controller.
     void setRootViewController(RootViewController root) { root_ = std::move(root); }
@@ -73,7 +80,9 @@ class DesktopApplication final : public Application {
 
     void windowFocusChanged(bool focused);
     void windowMinimisedChanged(bool minimised);
-    void windowClosed();
+    // The one way out, once (see the class comment); window events that come meanwhile change
+    // nothing. Does nothing before launch.
+    void terminate();
     // The delegate, the notification and the root view controller, in that order.
     void receiveMemoryWarning();
 
@@ -82,6 +91,7 @@ class DesktopApplication final : public Application {
     void resignActive();
     void enterBackground();
     void enterForeground();
+    void postTermination();
     // Main thread.
     void finishBackgroundTask(BackgroundTaskIdentifier identifier);
     void endIfTerminated();
@@ -90,6 +100,7 @@ class DesktopApplication final : public Application {
     MainLoop& mainLoop_;
     std::shared_ptr<ApplicationDelegate> delegate_;
     State state_ = State::NotRunning;
+    bool terminating_ = false;
     RootViewController root_;
     std::function<void()> terminationHandler_;
     // Main thread only.

@@ -1,8 +1,6 @@
 #include "platform/gtk/desktop_platform.h"
 
-#include <glib-unix.h>
 #include <gtk/gtk.h>
-#include <signal.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -14,6 +12,7 @@
 #include "foundation/notification_center.h"
 #include "foundation/thread_pool.h"
 #include "foundation/user_defaults.h"
+#include "platform/gtk/departure_signals.h"
 #include "platform/gtk/desktop_alert_presenter.h"
 #include "platform/gtk/desktop_application.h"
 #include "platform/gtk/desktop_audio_session.h"
@@ -144,8 +143,9 @@ struct DesktopPlatform::Impl {
     ThreadPool threadPool;
     ThreadPoolQueue backgroundQueue;
     Platform platform;
-    std::vector<unsigned> signalSources;
+    std::optional<DepartureSignals> signals;
     std::function<void()> firstFrame;
+    std::function<void()> terminated;
     std::optional<FolderWatcher> watcher;
 };
 
@@ -235,25 +235,22 @@ DesktopPlatform::Impl::Impl(DesktopOptions options_)
         auto window = views.keyWindow();
         return window ? window->rootViewController() : nullptr;
     });
-    // Interrupting or terminating the process closes the application as closing its window does.
-    for (int signal : {SIGINT, SIGTERM}) {
-        signalSources.push_back(g_unix_signal_add(
-            signal,
-            [](gpointer data) -> gboolean {
-                static_cast<DesktopApplication*>(data)->windowClosed();
-                return G_SOURCE_CONTINUE;
-            },
-            &application));
-    }
+    application.setTerminationHandler([this] {
+        if (auto handler = std::move(terminated)) {
+            handler();
+        }
+        mainLoop.quit();
+    });
+    // Interrupting, terminating or hanging up on the process (the terminal closed, the session
+    // ended) ends the application as closing its window does.
+    signals.emplace([this] { application.terminate(); });
 }
 
 DesktopPlatform::DesktopPlatform(DesktopOptions options)
     : impl_(std::make_unique<Impl>(std::move(options))) {}
 
 DesktopPlatform::~DesktopPlatform() {
-    for (unsigned source : impl_->signalSources) {
-        g_source_remove(source);
-    }
+    impl_->signals.reset();
     impl_->application.releaseDelegate();
     impl_.reset();
     // Everything said to the display arrives before its server may go.
@@ -296,6 +293,12 @@ bool DesktopPlatform::openURL(const Url& url) {
     return impl_->application.openURL(url);
 }
 
+void DesktopPlatform::showWindow() {
+    if (auto window = impl_->views.keyWindow()) {
+        gtk_window_present(GTK_WINDOW(window->widget()));
+    }
+}
+
 void DesktopPlatform::run() {
     impl_->mainLoop.run();
 }
@@ -304,13 +307,17 @@ void DesktopPlatform::quit() {
     impl_->mainLoop.quit();
 }
 
+void DesktopPlatform::depart() {
+    DesktopApplication& application = impl_->application;
+    application.terminate();
+    // A quit posted earlier for another reason does not cut the departure short.
+    while (application.isTerminating()) {
+        run();
+    }
+}
+
 void DesktopPlatform::setTerminationHandler(std::function<void()> handler) {
-    impl_->application.setTerminationHandler([this, handler = std::move(handler)] {
-        if (handler) {
-            handler();
-        }
-        quit();
-    });
+    impl_->terminated = std::move(handler);
 }
 
 void DesktopPlatform::snapshot(const std::filesystem::path& file,

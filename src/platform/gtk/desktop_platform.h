@@ -76,11 +76,19 @@ class DesktopPlatform {
     void setFirstFrameHandler(std::function<void()> handler);
     // Another application asks this one to open the URL.
     bool openURL(const Url& url);
-    // Runs until quit(), or until the application terminates (its window was closed).
-    // Rethrows what a main-thread task threw.
+    // Brings the application's window to the front (it was started again).
+    void showWindow();
+    // Runs until quit(), or until the application has terminated (its window was closed, or
+    // SIGINT, SIGTERM or SIGHUP came). Rethrows what a main-thread task threw.
     void run();
     void quit();
-    // Runs once the application has terminated, before run() returns.
+    // Ends the launched application the one way every run ends, as closing its window does:
+    // it leaves the foreground, what its page saved on leaving settles, it terminates, and its
+    // background tasks (the web storage backup) finish, each step bounded in time
+    // (DesktopApplication::terminate). Runs the main loop until that is done; nothing when
+    // the application has ended already or was never launched.
+    void depart();
+    // Runs once the application has terminated, before run() or depart() returns.
     void setTerminationHandler(std::function<void()> handler);
 
     // Writes a PNG of the key window as shown (status bar, splash, web view); done gets none,

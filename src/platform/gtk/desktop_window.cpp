@@ -73,7 +73,7 @@ DesktopWindow::DesktopWindow(const Rect& frame, const std::string& title,
     // Closing ends the application; the window itself goes when its owner lets it go.
     g_signal_connect(window_, "delete-event",
                      G_CALLBACK(+[](GtkWidget*, GdkEvent*, DesktopApplication* app) -> gboolean {
-                         app->windowClosed();
+                         app->terminate();
                          return TRUE;
                      }),
                      &application_);

@@ -6,10 +6,11 @@
 
 namespace marlet {
 
-WebStorageNames webKitWebStorageNames(std::uint16_t port) {
+WebStorageNames webKitWebStorageNames(PageOriginPort port) {
     // WebKit names an origin's stores by its identifier: scheme, host and port joined by "_",
-    // with 0 for the scheme's default port.
-    const std::string origin = fmt::format("http_localhost_{}", port == 80 ? 0 : port);
+    // with 0 for the scheme's default port; every file page has the one origin "file__0".
+    const std::string origin =
+        port ? fmt::format("http_localhost_{}", *port == 80 ? 0 : *port) : std::string("file__0");
     // As WebKitGTK 2.50 (API 4.1) lays them out:
     return {
         // One SQLite database (write-ahead-log mode) of the origin's key-value pairs.

@@ -6,8 +6,8 @@
 
 namespace marlet {
 
-// Where WebKitGTK keeps the stores of the page's origin, http://localhost:PORT, in the base
-// data directory of its website data manager.
-WebStorageNames webKitWebStorageNames(std::uint16_t port);
+// Where WebKitGTK keeps the stores of the page's origin, http://localhost:PORT or the file
+// origin (no port), in the base data directory of its website data manager.
+WebStorageNames webKitWebStorageNames(PageOriginPort port);
 
 }  // namespace marlet

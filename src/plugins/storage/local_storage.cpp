@@ -21,6 +21,9 @@
 #include "platform/device.h"
 #include "platform/local_server_settings.h"
 #include "plugins/storage/web_stores.h"
+#include "shell/view_controller.h"
+#include "webview/local_server_host.h"
+#include "webview/web_view_engine_protocol.h"
 
 namespace marlet {
 
@@ -147,6 +150,8 @@ bool MLTLocalStorage::copyFrom(const fs::path& from, const fs::path& to, std::st
     }
     const bool replacing = fs::symlink_status(to, ec).type() != fs::file_type::not_found;
     if (!replacing) {
+        // A log left beside a database that is gone would be replayed onto the new one.
+        removeDatabaseCompanions(to);
         fs::rename(fresh, to, ec);
         if (ec) {
             removeQuietly(fresh);
@@ -180,9 +185,57 @@ bool MLTLocalStorage::copyFrom(const fs::path& from, const fs::path& to, std::st
     return true;
 }
 
-WebStorageNames MLTLocalStorage::pageStoreNames(const Platform& platform) {
+void MLTLocalStorage::removeStore(const fs::path& store) {
+    // The log first: cut short in between, no log is left to be replayed onto another database
+    // made in this place later.
+    removeDatabaseCompanions(store);
+    removeQuietly(store);
+}
+
+void MLTLocalStorage::carryStoresOver(const Platform& platform, std::uint16_t fromPort,
+                                      std::uint16_t toPort) {
+    const fs::path folder =
+        webDataFolder(platform.folders, storesWebDataForBackup(platform.standardUserDefaults));
+    const WebStorageNames from = platform.webStorageNames(fromPort);
+    const WebStorageNames to = platform.webStorageNames(toPort);
+    for (const MLTWebStore& store : kMLTWebStores) {
+        const fs::path source = folder / (from.*store.plainName);
+        const fs::path destination = folder / (to.*store.plainName);
+        std::error_code ec;
+        if (source == destination ||
+            fs::symlink_status(source, ec).type() == fs::file_type::not_found) {
+            continue;
+        }
+        std::string error;
+        if (!copyFrom(source, destination, &error)) {
+            Log::line("Could not move the {} to the origin's new port {}: {}; it stays at '{}'.",
+                      store.label, toPort, error, source.string());
+            continue;
+        }
+        removeStore(source);
+        Log::line("Moved the {} with the pages' origin from port {} to port {}.", store.label,
+                  fromPort, toPort);
+    }
+}
+
+WebStorageNames MLTLocalStorage::pageStoreNames(const Platform& platform, bool filePages) {
     return platform.webStorageNames(
-        expectedLocalServerPort(platform.localServer, platform.standardUserDefaults));
+        filePages ? std::nullopt
+                  : PageOriginPort(expectedLocalServerPort(platform.localServer,
+                                                           platform.standardUserDefaults)));
+}
+
+WebStorageNames MLTLocalStorage::pageStoreNames(
+    const Platform& platform, const std::shared_ptr<MLTWebViewEngineProtocol>& engine) {
+    if (!engine) {
+        return pageStoreNames(platform);
+    }
+    const auto* host = dynamic_cast<const LocalServerHost*>(engine.get());
+    if (!host) {
+        return pageStoreNames(platform, true);
+    }
+    const std::optional<std::uint16_t> port = host->listeningPort();
+    return port ? platform.webStorageNames(port) : pageStoreNames(platform);
 }
 
 std::vector<MLTBackupInfo> MLTLocalStorage::createBackupInfoWithCloudBackup(bool cloud) const {
@@ -191,8 +244,10 @@ std::vector<MLTBackupInfo> MLTLocalStorage::createBackupInfoWithCloudBackup(bool
     std::error_code ignored;
     fs::create_directories(backups, ignored);
     addSkipBackupAttributeToItemAtURL(backups, !cloud);
-    return createBackupInfoWithTargetDir(folders.library / "Caches", backups, false, false, true,
-                                         pageStoreNames(platform()));
+    auto host = viewController();
+    return createBackupInfoWithTargetDir(
+        folders.library / "Caches", backups, false, false, true,
+        pageStoreNames(platform(), host ? host->webViewEngine() : nullptr));
 }
 
 void MLTLocalStorage::pluginInitialize() {

@@ -11,6 +11,8 @@
 
 namespace marlet {
 
+class MLTWebViewEngineProtocol;
+
 // The web storage backup. At start-up (the class operations, called by the view controller
 // before it makes the web view) it repairs the web view's database paths in the preferences
 // file, folds stores left in the places an earlier choice used into the current one, and tells
@@ -30,9 +32,11 @@ class MLTLocalStorage : public MLTPlugin {
   public:
     using MLTPlugin::MLTPlugin;
 
-    // Start-up relocation: the preferences-file repair, then the legacy stores for the choice.
+    // Start-up relocation: the preferences-file repair, then the legacy stores for the choice,
+    // those of the origin the pages will have (the file origin when they load from files).
     static void fixupDatabaseLocationsWithBackupType(const Platform& platform,
-                                                     const std::string& backupType);
+                                                     const std::string& backupType,
+                                                     bool filePages = false);
     // Repairs "WebKitLocalStorageDatabasePathPreferenceKey" and "WebDatabaseDirectory" in
     // Library/Preferences/<bundle identifier>.plist of the data container; nothing happens
     // when that file is missing or is not a readable dictionary.
@@ -45,7 +49,8 @@ class MLTLocalStorage : public MLTPlugin {
     // (when newer), removes those old places (but keeps one whose data could not be moved, for
     // the next start), and sets "WebKitStoreWebDataForBackup".
     static void restoreLegacyDatabaseLocationsWithBackupType(const Platform& platform,
-                                                             const std::string& backupType);
+                                                             const std::string& backupType,
+                                                             bool filePages = false);
 
     // The three stores: originals in targetDir (nested in WebKit/LocalStorage when
     // targetDirNests), copies in backupDir (the same with backupDirNests), named by their backup
@@ -66,8 +71,21 @@ class MLTLocalStorage : public MLTPlugin {
     // plugin starts.
     static std::size_t finishInterruptedCopy(const std::filesystem::path& to);
 
-    // The names of the page's stores: those of the origin its pages will have.
-    static WebStorageNames pageStoreNames(const Platform& platform);
+    // The names of the page's stores: those of the origin its pages will have: the local
+    // server's (its port asked for, else the remembered one), or the file origin when they
+    // load from files.
+    static WebStorageNames pageStoreNames(const Platform& platform, bool filePages = false);
+    // Those of the pages the engine shows: its local server's port, the file origin when it has
+    // no server; with no engine, as above.
+    static WebStorageNames pageStoreNames(const Platform& platform,
+                                          const std::shared_ptr<MLTWebViewEngineProtocol>& engine);
+    // The pages' origin moved from one local server port to another (another program holds
+    // the old one for good): the web view's stores of the old origin take the place of the
+    // new one's, so that the pages find them. Before the web view opens them.
+    static void carryStoresOver(const Platform& platform, std::uint16_t fromPort,
+                                std::uint16_t toPort);
+    // Removes a store: the item, and a database's "-wal", "-shm" and "-journal" files.
+    static void removeStore(const std::filesystem::path& store);
 
     // The plugin's list: Library/Caches to Documents/Backups, the copies renamed; Documents/
     // Backups is made and excluded from the device's backups unless cloud.

@@ -22,9 +22,10 @@ constexpr const char* kDatabasePathKeys[] = {"WebKitLocalStorageDatabasePathPref
 }  // namespace
 
 void MLTLocalStorage::fixupDatabaseLocationsWithBackupType(const Platform& platform,
-                                                           const std::string& backupType) {
+                                                           const std::string& backupType,
+                                                           bool filePages) {
     verifyAndFixDatabaseLocations(platform);
-    restoreLegacyDatabaseLocationsWithBackupType(platform, backupType);
+    restoreLegacyDatabaseLocationsWithBackupType(platform, backupType, filePages);
 }
 
 void MLTLocalStorage::verifyAndFixDatabaseLocations(const Platform& platform) {
@@ -78,9 +79,10 @@ bool MLTLocalStorage::verifyAndFixDatabaseLocationsWithAppPlistDict(Dictionary& 
 }
 
 void MLTLocalStorage::restoreLegacyDatabaseLocationsWithBackupType(const Platform& platform,
-                                                                   const std::string& backupType) {
+                                                                   const std::string& backupType,
+                                                                   bool filePages) {
     const SandboxFolders& folders = platform.folders;
-    const WebStorageNames names = pageStoreNames(platform);
+    const WebStorageNames names = pageStoreNames(platform, filePages);
     const bool cloud = backupType == "cloud";
     std::vector<MLTBackupInfo> legacy;
     if (cloud) {
@@ -109,7 +111,7 @@ void MLTLocalStorage::restoreLegacyDatabaseLocationsWithBackupType(const Platfor
             }
         }
         Log::line("Removing old webstorage backup: '{}'.", item.backup.string());
-        fs::remove_all(item.backup, ec);
+        removeStore(item.backup);
     }
     platform.standardUserDefaults.setObject(Value(cloud), kWebKitStoreWebDataForBackup);
 }

@@ -11,6 +11,8 @@
 #include "foundation/notification_center.h"
 #include "platform/application_delegate.h"
 #include "platform/application_notifications.h"
+#include "platform/sim/sim_view_factory.h"
+#include "platform/view_controller.h"
 
 namespace marlet {
 namespace {
@@ -30,6 +32,14 @@ class NullDelegate final : public ApplicationDelegate {
 
     std::vector<std::string> opened;
     int memoryWarnings = 0;
+};
+
+// A root view controller whose page settles when the test says so.
+class SettlingController final : public ViewController {
+  public:
+    using ViewController::ViewController;
+    void settleBeforeTermination(std::function<void()> done) override { pending = std::move(done); }
+    std::function<void()> pending;
 };
 
 // What the page hears of each window event, in short names.
@@ -100,18 +110,59 @@ TEST_F(DesktopApplicationTest, WindowEventsBecomeTheLifeCycleInThePhonesOrder) {
 TEST_F(DesktopApplicationTest, ClosingLeavesTheForegroundThenTerminatesOnce) {
     application_.launch(delegate_, {});
     take();
-    application_.windowClosed();
+    application_.terminate();
     EXPECT_EQ(take(), (Events{"resign", "background", "terminate", "(quit)"}));
-    application_.windowClosed();
+    application_.terminate();
     application_.windowFocusChanged(true);
     EXPECT_EQ(take(), Events{});
+}
+
+TEST_F(DesktopApplicationTest, TerminatingWaitsForThePageToSettleAtMostTheSettleTime) {
+    SimViewFactory views(mainLoop_);
+    auto root = std::make_shared<SettlingController>(views);
+    for (bool settles : {true, false}) {
+        SCOPED_TRACE(settles ? "settles" : "never settles");
+        DesktopApplication application(center_, mainLoop_);
+        application.setRootViewController([root] { return root; });
+        application.setTerminationHandler([this] { events_.push_back("(quit)"); });
+        application.launch(delegate_, {});
+        take();
+        application.terminate();
+        EXPECT_EQ(take(), (Events{"resign", "background"}));
+        ASSERT_TRUE(root->pending);
+        // Window events meanwhile change nothing, nor does a second way out.
+        application.windowFocusChanged(true);
+        application.windowMinimisedChanged(false);
+        application.terminate();
+        EXPECT_EQ(take(), Events{});
+        if (settles) {
+            std::exchange(root->pending, nullptr)();
+        } else {
+            mainLoop_.advance(DesktopApplication::kSettleTime - std::chrono::milliseconds(1));
+            EXPECT_EQ(take(), Events{});
+            mainLoop_.advance(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(take(), (Events{"terminate", "(quit)"}));
+        // A late answer, or the time running out after it, ends nothing twice.
+        mainLoop_.advance(DesktopApplication::kSettleTime);
+        if (root->pending) {
+            std::exchange(root->pending, nullptr)();
+        }
+        EXPECT_EQ(take(), Events{});
+    }
+}
+
+TEST_F(DesktopApplicationTest, TerminatingBeforeLaunchDoesNothing) {
+    application_.terminate();
+    EXPECT_EQ(take(), Events{});
+    EXPECT_EQ(application_.state(), DesktopApplication::State::NotRunning);
 }
 
 TEST_F(DesktopApplicationTest, ClosingFromTheBackgroundOnlyTerminates) {
     application_.launch(delegate_, {});
     application_.windowMinimisedChanged(true);
     take();
-    application_.windowClosed();
+    application_.terminate();
     EXPECT_EQ(take(), (Events{"terminate", "(quit)"}));
 }
 
@@ -121,7 +172,7 @@ TEST_F(DesktopApplicationTest, ClosedApplicationEndsOnceItsBackgroundTasksHaveEn
     const auto first = application_.beginBackgroundTaskWithExpirationHandler(nullptr);
     const auto second = application_.beginBackgroundTaskWithExpirationHandler(nullptr);
     EXPECT_NE(first, second);
-    application_.windowClosed();
+    application_.terminate();
     EXPECT_EQ(take(), (Events{"resign", "background", "terminate"}));
 
     application_.endBackgroundTask(first);
@@ -137,7 +188,7 @@ TEST_F(DesktopApplicationTest, ClosedApplicationEndsOnceItsBackgroundTasksHaveEn
 TEST_F(DesktopApplicationTest, BackgroundTaskWhoseTimeIsUpIsEndedAfterItsHandler) {
     application_.launch(delegate_, {});
     application_.beginBackgroundTaskWithExpirationHandler([this] { events_.push_back("expired"); });
-    application_.windowClosed();
+    application_.terminate();
     take();
     mainLoop_.advance(DesktopApplication::kBackgroundTime - std::chrono::seconds(1));
     EXPECT_EQ(take(), Events{});
