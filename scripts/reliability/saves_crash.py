@@ -1,0 +1,174 @@
+#!/usr/bin/env python3
+"""Kills `marlet run` with SIGKILL at random moments while its page saves all the time, and checks
+what the next start finds. See saves_crash.sh."""
+import argparse
+import os
+import random
+import re
+import select
+import shutil
+import signal
+import socket
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import time
+from collections import Counter
+from pathlib import Path
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def local_storage_count(db):
+    """The page's "count" in a local-storage database (values are UTF-16), or None."""
+    if not db.exists():
+        return None
+    with tempfile.TemporaryDirectory() as scratch:
+        copy = Path(scratch) / db.name
+        shutil.copy2(db, copy)
+        connection = sqlite3.connect(copy)
+        try:
+            row = connection.execute("SELECT value FROM ItemTable WHERE key='count'").fetchone()
+        except sqlite3.DatabaseError:
+            return None
+        finally:
+            connection.close()
+    return int(bytes(row[0]).decode("utf-16-le")) if row else 0
+
+
+def torn_databases(data):
+    """SQLite databases under the data folder (with their logs, as found) that fail the
+    integrity check; checked on copies, so that nothing is changed."""
+    torn = []
+    for path in data.rglob("*"):
+        if not path.is_file() or path.name.endswith(("-wal", "-shm", "-journal")):
+            continue
+        with open(path, "rb") as f:
+            if f.read(16) != b"SQLite format 3\0":
+                continue
+        with tempfile.TemporaryDirectory() as scratch:
+            copy = Path(scratch) / "db"
+            shutil.copy2(path, copy)
+            for suffix in ("-wal", "-journal"):
+                side = Path(str(path) + suffix)
+                if side.exists():
+                    shutil.copy2(side, Path(str(copy) + suffix))
+            try:
+                connection = sqlite3.connect(copy)
+                result = connection.execute("PRAGMA integrity_check").fetchone()[0]
+                connection.close()
+            except sqlite3.DatabaseError as error:
+                result = str(error)
+            if result != "ok":
+                torn.append(f"{path.relative_to(data)}: {result}")
+    return torn
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("marlet")
+    parser.add_argument("app")
+    parser.add_argument("work")
+    parser.add_argument("kills", type=int)
+    parser.add_argument("--seed", type=int, default=None)
+    args = parser.parse_args()
+    rng = random.Random(args.seed)
+    app, data = Path(args.app), Path(args.work) / "data"
+    config = app / "config.xml"
+    port = str(free_port())
+    caches = data / "Library/Caches"
+    backups = data / "Documents/Backups"
+
+    baseline = 0  # the last count IndexedDB is known to have committed
+    outcomes = Counter()
+    failures = []
+    choice = "local"
+    restarts = 0
+    for kill in range(1, args.kills + 1):
+        previous = choice
+        # Mostly "local" (backups and restores); now and then "cloud", which moves the stores at
+        # the next start (relocation) both ways.
+        choice = "cloud" if rng.random() < 0.2 else "local"
+        text = re.sub(r'name="BackupWebStorage" value="\w+"',
+                      f'name="BackupWebStorage" value="{choice}"', config.read_text())
+        config.write_text(text)
+        restored_from = None
+        # The web view's caches emptied: the next start restores the last completed backup.
+        if choice == "local" and previous == "local" and rng.random() < 0.2:
+            restored_from = local_storage_count(backups / "localstorage.appdata.db")
+            if restored_from is not None:
+                shutil.rmtree(caches / "localstorage", ignore_errors=True)
+                shutil.rmtree(caches / "databases", ignore_errors=True)
+        process = subprocess.Popen(
+            [args.marlet, "run", str(app), "--headless", "--data-dir", str(data), "--port", port,
+             "--timeout", "120"],
+            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
+        # A third of the kills land in the start (relocation, restore, the web view starting),
+        # the others while the page saves: up to 3 s after it has read its saves.
+        during_start = rng.random() < 1 / 3
+        deadline = time.monotonic() + (rng.uniform(0.2, 4.0) if during_start else 60)
+        output = b""
+        while time.monotonic() < deadline:
+            ready, _, _ = select.select([process.stdout], [], [], max(0, deadline - time.monotonic()))
+            if ready:
+                chunk = os.read(process.stdout.fileno(), 65536)
+                if not chunk:
+                    break
+                output += chunk
+                if not during_start and b"SAVES found" in output and deadline - time.monotonic() > 3:
+                    deadline = time.monotonic() + rng.uniform(0.0, 3.0)
+        os.killpg(process.pid, signal.SIGKILL)
+        output += process.stdout.read()
+        process.wait()
+        lines = output.decode(errors="replace").splitlines()
+
+        found = next((l for l in lines if l.startswith("SAVES found ")), None)
+        committed = [int(l.split()[2]) for l in lines if l.startswith("SAVES committed ")]
+        problems = [l for l in lines if l.startswith("SAVES failed") or "SQLite" in l
+                    or "already running" in l]
+        if problems:
+            failures.append(f"kill {kill}: {problems[0]}")
+        if found is None:
+            outcome = "killed before the page read its saves"
+        else:
+            restarts += 1
+            local, indexed = (int(v) for v in found.split()[2:4])
+            if restored_from is not None:
+                # Never older than the last completed backup (IndexedDB's copy is taken just
+                # after local storage's, so it holds at least the count before).
+                ok = local >= restored_from and indexed >= restored_from - 1
+                outcome = "restored from the backup" if ok else "older than the backup"
+            elif indexed == baseline:
+                outcome = "its last committed save"
+            elif indexed == baseline + 1:
+                outcome = "a save committed as it was killed"
+            else:
+                outcome = "older than its last committed save" if indexed < baseline else \
+                    "newer than anything committed"
+            if outcome.startswith(("older", "newer")):
+                failures.append(f"kill {kill}: found {local} {indexed}, expected {baseline} "
+                                f"(restored from {restored_from})")
+            baseline = max([indexed] + committed)
+        outcomes[outcome] += 1
+        torn = torn_databases(data)
+        if torn:
+            failures.append(f"kill {kill}: torn: {'; '.join(torn)}")
+        print(f"kill {kill}: {choice}{', caches emptied' if restored_from is not None else ''}: "
+              f"{outcome}; committed up to {baseline}", flush=True)
+
+    print(f"saves_crash: {args.kills} kills, {restarts} restarts that read their saves")
+    for outcome, count in outcomes.most_common():
+        print(f"saves_crash:   {count:4d}  {outcome}")
+    print(f"saves_crash: {len(failures)} failures")
+    for failure in failures:
+        print(f"saves_crash:   {failure}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
