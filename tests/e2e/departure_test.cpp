@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, DepartureTest,
                                            Departure{"Terminated", Ending::Terminated},
                                            Departure{"Interrupted", Ending::Interrupted},
                                            Departure{"HungUp", Ending::HungUp}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // On either engine (the fallback one keeps the stores of the file origin), and on a port of
 // its own at each run: the copies do not depend on the origin.
@@ -143,7 +143,7 @@ TEST_P(BackupOnEachEngineTest, EverySaveComesBackWhenTheWebViewsStoresAreGone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BackupOnEachEngineTest, ::testing::Values(kModern, kFallback),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace marlet::testing
