@@ -1,5 +1,6 @@
 #include "player_window_choice.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <string>
@@ -8,7 +9,9 @@
 #include "foundation/preferences.h"
 #include "foundation/value.h"
 #include "foundation/xml_reader.h"
+#include "platform/interface_orientation.h"
 #include "shell/config_parser.h"
+#include "shell/view_controller.h"
 
 namespace marlet {
 namespace {
@@ -28,28 +31,20 @@ std::optional<Size> parseSize(std::string_view text) {
     const auto [heightEnd, heightError] =
         std::from_chars(text.data() + x + 1, text.data() + text.size(), height);
     if (widthError != std::errc() || heightError != std::errc() || widthEnd != text.data() + x ||
-        heightEnd != text.data() + text.size() || width < kSmallestPlayerWindow.width ||
-        height < kSmallestPlayerWindow.height || width > 16384 || height > 16384) {
+        heightEnd != text.data() + text.size()) {
         return std::nullopt;
     }
-    return Size{static_cast<double>(width), static_cast<double>(height)};
+    const Size size{static_cast<double>(width), static_cast<double>(height)};
+    return isPlayerWindowSize(size) ? std::optional(size) : std::nullopt;
 }
 
+// As the application is run: orientations it does not list (or none at all) mean portrait only.
 bool supportsOnlyPortrait(const std::filesystem::path& appDir) {
     const Bundle bundle(appDir.string());
-    const Value* orientations = bundle.objectForInfoDictionaryKey("UISupportedInterfaceOrientations");
-    const List* list = orientations != nullptr ? orientations->list() : nullptr;
-    // None listed: portrait only, as the application is run.
-    if (list == nullptr) {
-        return true;
-    }
-    for (const Value& orientation : *list) {
-        const std::string* name = orientation.string();
-        if (name == nullptr || name->find("Landscape") != std::string::npos) {
-            return false;
-        }
-    }
-    return true;
+    return std::ranges::none_of(
+        MLTViewController::parseInterfaceOrientations(
+            bundle.objectForInfoDictionaryKey("UISupportedInterfaceOrientations")),
+        isLandscapeOrientation);
 }
 
 }  // namespace

@@ -23,11 +23,7 @@ PlayerWindowSettings rememberedPlayerWindow(const PlayerWindowSettings& defaults
         return value != nullptr ? value->number().value_or(0) : 0;
     };
     PlayerWindowSettings settings = defaults;
-    const Size size{number("width"), number("height")};
-    // Within what a window of a few screens could be; anything else is not ours.
-    constexpr double kLargest = 16384;
-    if (size.width >= kSmallestPlayerWindow.width && size.height >= kSmallestPlayerWindow.height &&
-        size.width <= kLargest && size.height <= kLargest) {
+    if (const Size size{number("width"), number("height")}; isPlayerWindowSize(size)) {
         settings.size = size;
     }
     if (const Value* fullscreen = saved->find("fullscreen")) {

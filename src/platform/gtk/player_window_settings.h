@@ -25,4 +25,12 @@ bool rememberPlayerWindow(const PlayerWindowSettings& settings);
 // The smallest window a player can make.
 inline constexpr Size kSmallestPlayerWindow{320, 240};
 
+// A size a player's window can take: at least the smallest, at most a few screens' worth.
+inline constexpr bool isPlayerWindowSize(Size size) {
+    constexpr double kLargest = 16384;
+    return size.width >= kSmallestPlayerWindow.width &&
+           size.height >= kSmallestPlayerWindow.height && size.width <= kLargest &&
+           size.height <= kLargest;
+}
+
 }  // namespace marlet
