@@ -11,6 +11,7 @@
 #include "server/conditional_request.h"
 #include "server/directory_listing.h"
 #include "server/file_validators.h"
+#include "server/one_time_resources.h"
 #include "server/server_log.h"
 #include "server/web_server.h"
 
@@ -84,11 +85,13 @@ std::vector<std::string> cacheControlOf(const std::vector<ServedRoot>& roots) {
 
 }  // namespace
 
-RequestHandler::RequestHandler(const std::vector<ServedRoot>& roots, std::uint16_t port)
+RequestHandler::RequestHandler(const std::vector<ServedRoot>& roots, std::uint16_t port,
+                               std::shared_ptr<OneTimeResources> oneTimeResources)
     : roots_(pathsOf(roots)),
       cacheControl_(cacheControlOf(roots)),
       hostCheck_(port),
-      origin_(fmt::format("http://localhost:{}", port)) {}
+      origin_(fmt::format("http://localhost:{}", port)),
+      oneTimeResources_(std::move(oneTimeResources)) {}
 
 MHD_Result RequestHandler::answer(MHD_Connection* connection, const char* url,
                                   const char* method) const {
@@ -98,6 +101,9 @@ MHD_Result RequestHandler::answer(MHD_Connection* connection, const char* url,
         status = respondWithError(connection, MHD_HTTP_BAD_REQUEST);
     } else if (!hostCheck_.allows(header(connection, MHD_HTTP_HEADER_HOST))) {
         status = respondWithError(connection, MHD_HTTP_MISDIRECTED_REQUEST);
+    } else if (oneTimeResources_ &&
+               std::string_view(url).starts_with(OneTimeResources::kPathPrefix)) {
+        status = respondWithOneTimeResource(connection, url, verb);
     } else if (verb == MHD_HTTP_METHOD_GET || verb == MHD_HTTP_METHOD_HEAD) {
         status = respond(connection, url);
     } else {
@@ -202,6 +208,37 @@ unsigned RequestHandler::respondWithListing(MHD_Connection* connection,
     }
     add(response, MHD_HTTP_HEADER_CONTENT_TYPE, kHtmlType);
     MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, kRevalidate);
+    return queue(connection, MHD_HTTP_OK, response);
+}
+
+unsigned RequestHandler::respondWithOneTimeResource(MHD_Connection* connection,
+                                                    std::string_view url,
+                                                    std::string_view method) const {
+    if (method != MHD_HTTP_METHOD_GET) {
+        return respondWithError(connection, MHD_HTTP_METHOD_NOT_ALLOWED);
+    }
+    // A page of another origin says so in one header or the other (a plain GET of its own
+    // origin sends neither, or says "same-origin").
+    const auto origin = header(connection, "Origin");
+    const auto site = header(connection, "Sec-Fetch-Site");
+    if ((origin && *origin != origin_) || (site && *site != "same-origin")) {
+        return respondWithError(connection, MHD_HTTP_FORBIDDEN);
+    }
+    std::shared_ptr<const Bytes> bytes = oneTimeResources_->take(url);
+    if (!bytes) {
+        return respondWithError(connection, MHD_HTTP_NOT_FOUND);
+    }
+    // The response keeps the bytes alive until it is sent; nothing is copied.
+    auto* held = new std::shared_ptr<const Bytes>(std::move(bytes));
+    auto* response = MHD_create_response_from_buffer_with_free_callback_cls(
+        (*held)->size(), const_cast<std::uint8_t*>((*held)->data()),
+        [](void* bytes) { delete static_cast<std::shared_ptr<const Bytes>*>(bytes); }, held);
+    if (response == nullptr) {
+        delete held;
+        return 0;
+    }
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, "application/octet-stream");
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
     return queue(connection, MHD_HTTP_OK, response);
 }
 

@@ -231,7 +231,7 @@ bool WebServer::listenOn(std::uint16_t port, std::vector<std::string>& failures)
     if (sockets.empty()) {
         return false;
     }
-    handler_ = std::make_unique<RequestHandler>(options_.roots, port);
+    handler_ = std::make_unique<RequestHandler>(options_.roots, port, options_.oneTimeResources);
     for (auto& [family, fd] : sockets) {
         const bool ipv6 = family == LoopbackSocket::Family::IPv6;
         MHD_Daemon* daemon = startDaemon(fd.release(), ipv6, handler_.get(), options_);

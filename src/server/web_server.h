@@ -13,6 +13,7 @@ struct MHD_Daemon;
 
 namespace marlet {
 
+class OneTimeResources;
 class RequestHandler;
 
 // How long the web view may use a file of a served folder without asking the server again.
@@ -39,6 +40,8 @@ struct WebServerOptions {
     std::vector<std::uint16_t> fallbackPorts{};
     unsigned threads = 0;  // per address; 0 means one per core
     std::chrono::seconds idleTimeout{30};
+    // Served beneath OneTimeResources::kPathPrefix when given.
+    std::shared_ptr<OneTimeResources> oneTimeResources{};
 };
 
 // The loopback HTTP server that hands the application's files to its web view, on

@@ -14,6 +14,7 @@
 #include "served_tree.h"
 #include "server/http_date.h"
 #include "server/loopback_socket.h"
+#include "server/one_time_resources.h"
 #include "server/server_log.h"
 #include "support/held_port.h"
 #include "support/http_client.h"
@@ -56,9 +57,12 @@ class WebServerTest : public ::testing::Test {
     }
 
     testing::ServedTree tree;
+    std::shared_ptr<OneTimeResources> once = std::make_shared<OneTimeResources>();
     // As the engine serves them: the bundle shipped, the data container changing.
-    WebServer server{
-        {.roots = {tree.app(), {tree.data(), Freshness::Changing}}, .port = 0, .threads = 2}};
+    WebServer server{{.roots = {tree.app(), {tree.data(), Freshness::Changing}},
+                      .port = 0,
+                      .threads = 2,
+                      .oneTimeResources = once}};
 };
 
 TEST_F(WebServerTest, SendsAWholeFileWithItsHeaders) {
@@ -328,6 +332,42 @@ TEST_F(WebServerTest, RefusesOtherMethodsAfterReadingTheirBody) {
         connection.send(testing::getRequest(file, host()));
         EXPECT_EQ(connection.read().status, 200) << method;
     }
+}
+
+TEST_F(WebServerTest, HandsAOneTimeResourceOnceAndOnlyToAGetOfItsOwnPage) {
+    const Bytes bytes(100000, 0xA5);
+    const std::string path = *once->add(bytes);
+    const std::string origin = "http://localhost:" + std::to_string(server.port());
+    // None of these takes it.
+    const std::pair<std::string, int> refused[] = {
+        {"Origin: http://evil.example\r\n", 403},
+        {"Origin: null\r\n", 403},
+        {"Sec-Fetch-Site: cross-site\r\n", 403},
+        {"Sec-Fetch-Site: same-site\r\n", 403},
+        {"Origin: " + origin + "\r\nSec-Fetch-Site: none\r\n", 403},
+    };
+    for (const auto& [headers, status] : refused) {
+        EXPECT_EQ(request(path, headers).status, status) << headers;
+    }
+    EXPECT_EQ(request(path, {}, "HEAD").status, 405);
+    EXPECT_EQ(request(path, "Content-Length: 0\r\n", "POST").status, 405);
+    // An unknown name, or one a letter off, finds nothing.
+    EXPECT_EQ(request(std::string(OneTimeResources::kPathPrefix) + "0").status, 404);
+    std::string near = path;
+    near.back() = near.back() == '0' ? '1' : '0';
+    EXPECT_EQ(request(near).status, 404);
+
+    auto response = request(path, "Origin: " + origin + "\r\nSec-Fetch-Site: same-origin\r\n");
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.body, std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(response.header("Content-Type"), "application/octet-stream");
+    EXPECT_EQ(response.header("Cache-Control"), "no-store");
+    expectCommonHeaders(response);
+    EXPECT_EQ(request(path).status, 404) << "served twice";
+    EXPECT_EQ(once->size(), 0U);
+
+    // A plain GET with neither header, as a page's fetch of its own origin may send it.
+    EXPECT_EQ(request(*once->add(Bytes{1, 2, 3})).body, "\x01\x02\x03");
 }
 
 TEST_F(WebServerTest, ListensOnBothLoopbackAddresses) {
