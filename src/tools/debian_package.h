@@ -12,7 +12,7 @@ namespace marlet {
 // What `marlet package` is asked to build.
 struct DebianPackageRequest {
     std::filesystem::path appFolder;
-    // The .deb goes here, named PACKAGE_VERSION_all.deb.
+    // The .deb goes here, named PACKAGE_VERSION_ARCH.deb (the runtime's architecture).
     std::filesystem::path outputFolder;
     // The marlet program whose libraries the package depends on (dpkg-shlibdeps).
     std::filesystem::path runtimeProgram;
