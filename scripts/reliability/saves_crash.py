@@ -41,6 +41,30 @@ def local_storage_count(db):
     return int(bytes(row[0]).decode("utf-16-le")) if row else 0
 
 
+def indexed_db_count(folder):
+    """The page's "count" in a copy of its IndexedDB folder, or None. WebKit writes a value as
+    a 4-byte version and a tag: 6 for 0, 7 for 1, 5 for a 32-bit integer that follows."""
+    databases = list(folder.glob("*/IndexedDB.sqlite3")) if folder.is_dir() else []
+    if len(databases) != 1:
+        return None
+    with tempfile.TemporaryDirectory() as scratch:
+        copy = Path(scratch) / "db"
+        shutil.copy2(databases[0], copy)
+        connection = sqlite3.connect(copy)
+        try:
+            rows = connection.execute("SELECT value FROM Records").fetchall()
+        except sqlite3.DatabaseError:
+            return None
+        finally:
+            connection.close()
+    if len(rows) != 1:
+        return None
+    value = bytes(rows[0][0])
+    if value[4] == 5:
+        return int.from_bytes(value[5:9], "little", signed=True)
+    return {6: 0, 7: 1}.get(value[4])
+
+
 def torn_databases(data):
     """SQLite databases under the data folder (with their logs, as found) that fail the
     integrity check; checked on copies, so that nothing is changed."""
@@ -100,7 +124,8 @@ def main():
     failures = []
     choice = "local"
     restarts = 0
-    restored_from = None  # the backup's count, while a restore is due
+    # The backups' counts (local storage, IndexedDB), while a restore is due.
+    restored_from = None
     lags = []
     for kill in range(1, args.kills + 1):
         previous = choice
@@ -114,8 +139,11 @@ def main():
         # last completed backup (a start killed before that leaves the restore to the next).
         if restored_from is None and choice == "local" and previous == "local" and \
                 rng.random() < 0.2:
-            restored_from = local_storage_count(backups / "localstorage.appdata.db")
-            if restored_from is not None:
+            restored_from = (local_storage_count(backups / "localstorage.appdata.db"),
+                             indexed_db_count(backups / "websqldbs.appdata.db"))
+            if None in restored_from:
+                restored_from = None
+            else:
                 shutil.rmtree(caches / "localstorage", ignore_errors=True)
                 shutil.rmtree(caches / "databases", ignore_errors=True)
         emptied = restored_from is not None
@@ -154,12 +182,12 @@ def main():
             restarts += 1
             local, indexed = (int(v) for v in found.split()[2:4])
             if restored_from is not None:
-                # Local storage as its last completed backup held it. IndexedDB's own last
-                # completed backup may be older (a kill during its copy keeps the one before);
-                # its lag behind local storage's is reported.
-                ok = local >= restored_from and indexed > 0
+                # Each store at least as its own last completed backup held it. IndexedDB's
+                # backup may be older than local storage's (a kill between the two copies keeps
+                # the one before): its lag is reported.
+                ok = local >= restored_from[0] and indexed >= restored_from[1]
                 outcome = "restored from the backup" if ok else "older than the backup"
-                lags.append(restored_from - indexed)
+                lags.append(restored_from[0] - indexed)
             elif indexed == baseline:
                 outcome = "its last committed save"
             elif indexed > baseline:

@@ -6,7 +6,7 @@
 # backup choice moves between "local" and "cloud" now and then (the start-up relocation), and the
 # web view's stores are sometimes deleted (a restore from Documents/Backups). Each restart must
 # find its last committed save or one committed as it was killed, or after a restore at least
-# the last completed backup; no SQLite database under the data folder may fail its integrity
+# what each store's last completed backup held; no SQLite database under the data folder may fail its integrity
 # check and the page must never see an error. Uses ./build (or $MARLET_BUILD_DIR).
 #
 # usage: saves_crash.sh [KILLS] [SEED]
