@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "marlet_run_fixture.h"
 #include "png.h"
 #include "sound_server.h"
+#include "x_display.h"
+#include "xvfb_server.h"
 
 namespace marlet::testing {
 namespace {
@@ -38,6 +42,9 @@ struct Screens {
     bool launchImage = false;
     // The status bar's feature is marked to start at launch.
     bool statusBarOnload = true;
+    Engine engine = kModern;
+    // The X display of a run a test acts on, or none: headless.
+    std::string display{};
 };
 
 void writeSolidPng(const fs::path& file, int width, int height, Png::Rgb colour) {
@@ -56,7 +63,7 @@ class ScreensTest : public MarletRunTest {
     // screenshot is then taken.
     ProcessResult runScreens(const Screens& screens, const LineHandler& onLine = {}) {
         fs::remove_all(temp_ / "app");
-        const fs::path appDir = app("screens");
+        const fs::path appDir = onEngine(app("screens"), screens.engine);
         replaceIn(appDir / "config.xml", "<!-- preferences -->", screens.preferences);
         replaceIn(appDir / "config.xml", "<!-- features -->", screens.features);
         replaceIn(appDir / "config.xml", "<!-- status bar onload -->",
@@ -66,8 +73,8 @@ class ScreensTest : public MarletRunTest {
         if (screens.launchImage) {
             writeSolidPng(appDir / "Default-667h@2x.png", 750, 1334, kGreen);
         }
-        return run(appDir, {"--until", screens.until, "--screenshot", screenshot().string()}, "",
-                   onLine);
+        return run(appDir, {"--until", screens.until, "--screenshot", screenshot().string()},
+                   screens.display, onLine);
     }
     ProcessResult runScreens(const std::string& preferences, const std::string& commands) {
         return runScreens(Screens{.preferences = preferences, .commands = commands});
@@ -98,13 +105,17 @@ TEST_F(ScreensTest, StatusBarStripHasTheConfiguredColourAndThePageStartsBelowIt)
     EXPECT_EQ(png.count(kRed, kBar, png.height()), 0);
 }
 
-TEST_F(ScreensTest, PageThatNeverCallsTheStatusBarStillStartsBelowItsConfiguredStrip) {
+// Where the page lays itself out, on both engines: their web views are sized apart.
+class ScreensOnEachEngineTest : public ScreensTest, public ::testing::WithParamInterface<Engine> {};
+
+TEST_P(ScreensOnEachEngineTest, PageThatNeverCallsTheStatusBarStillStartsBelowItsConfiguredStrip) {
     // The feature is not marked onload and the page only logs through marlet.exec.
     const ProcessResult result = runScreens({
         .preferences = R"(<preference name="StatusBarOverlaysWebView" value="false" />
                           <preference name="StatusBarBackgroundColor" value="#FF0000" />)",
         .commands = "quiet",
         .statusBarOnload = false,
+        .engine = GetParam(),
     });
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(result.printed("E2E size 375x647"));
@@ -228,11 +239,43 @@ TEST_F(ScreensTest, LandscapeLockTurnsTheWindowAndUnlockTurnsItBack) {
     EXPECT_EQ(portrait.height(), 1334);
 }
 
-TEST_F(ScreensTest, TurnedWindowTakesExactlyTheTurnedSizeWithThePageFillingIt) {
+TEST_P(ScreensOnEachEngineTest, ClickOnTheStripScrollsThePageToItsTopOnlyWhenConfigured) {
+    const auto xvfb = XvfbServer::start(800, 1400);
+    XDisplay display(xvfb->display());
+    const struct {
+        const char* preferences;
+        const char* scrolled;
+    } cases[] = {
+        {R"(<preference name="StatusBarDefaultScrollToTop" value="true" />)", "E2E scrolled 0"},
+        {"", "E2E scrolled 1000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.preferences);
+        const ProcessResult result = runScreens({.preferences = c.preferences,
+                                                 .commands = "scroll:1000,mark:scrolled,wait:2000",
+                                                 .engine = GetParam(),
+                                                 .display = xvfb->display()},
+                                                [&](std::string_view line) {
+                                                    if (line == "E2E mark scrolled") {
+                                                        const std::optional<Window> window =
+                                                            display.findWindow("Marlet E2E");
+                                                        ASSERT_TRUE(window.has_value());
+                                                        display.click(*window, 300, 10);
+                                                    }
+                                                });
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_TRUE(result.printed(c.scrolled));
+        EXPECT_TRUE(result.printed(R"(E2E heard true {"type":"tap"})"))
+            << "the page hears the tap either way";
+    }
+}
+
+TEST_P(ScreensOnEachEngineTest, TurnedWindowTakesExactlyTheTurnedSizeWithThePageFillingIt) {
     // The page under the bar, as most games have it: nothing but the page below the strip.
     const ProcessResult locked = runScreens({
         .commands = "ScreenOrientation.screenOrientation:8",
         .features = kOrientationFeature,
+        .engine = GetParam(),
     });
     EXPECT_EQ(locked.exitCode, 0);
     EXPECT_TRUE(locked.printed("E2E size 667x375"));
@@ -246,6 +289,7 @@ TEST_F(ScreensTest, TurnedWindowTakesExactlyTheTurnedSizeWithThePageFillingIt) {
         .commands = "ScreenOrientation.screenOrientation:8,wait:500,"
                     "ScreenOrientation.screenOrientation:1",
         .features = kOrientationFeature,
+        .engine = GetParam(),
     });
     EXPECT_EQ(back.exitCode, 0);
     EXPECT_TRUE(back.printed("E2E size 375x667"));
@@ -341,6 +385,30 @@ TEST_F(ScreensTest, AudioRouteOverrideTheSoundServerRefusesIsAnErrorAndChangesNo
         "overrideOutput!\"No such entity\" setRouteChangeCallback=\"route-config-change\""));
 }
 
+TEST_F(ScreensTest, AudioRouteUndoingOntoTheOutputAlreadyInUseLeavesTheNextChangeTheSoundServers) {
+    SoundServer server(temp_ / "pulse", {{"headphones", "headphone"}, {"speaker", "speaker"}});
+    ASSERT_EQ(server.pactl({"set-default-sink", "headphones"}), 0);
+    // The person moves the sound back to the headphones before the page undoes its override,
+    // then to the speaker again: that last move is theirs, not the page's.
+    const ProcessResult result = runScreens(
+        {.commands = "AudioRoute.setRouteChangeCallback,AudioRoute.overrideOutput:speaker,"
+                     "wait:1000,mark:overridden,wait:1000,AudioRoute.overrideOutput:default,"
+                     "mark:undone,wait:1500",
+         .features = kAudioFeature},
+        [&](std::string_view line) {
+            if (line == "E2E mark overridden") {
+                server.pactl({"set-default-sink", "headphones"});
+            } else if (line == "E2E mark undone") {
+                server.pactl({"set-default-sink", "speaker"});
+            }
+        });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(
+        result.printed("E2E results overrideOutput=null setRouteChangeCallback=\"override\" "
+                       "setRouteChangeCallback=\"route-config-change\" overrideOutput=null "
+                       "setRouteChangeCallback=\"route-config-change\""));
+}
+
 TEST_F(ScreensTest, AudioRouteWithoutASoundServerStillAnswers) {
     setenv("PULSE_SERVER", ("unix:" + (temp_ / "none").string()).c_str(), 1);
     const ProcessResult result = runScreens({
@@ -382,6 +450,9 @@ TEST_F(ScreensTest, ExampleGameShowsItsLaunchImageThenItsTitleBelowItsStatusBar)
     EXPECT_EQ(page.at(1, 1), kBarColour);
     EXPECT_GT(page.count({232, 238, 245}, kBar, page.height()), 1000) << "the title's text";
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, ScreensOnEachEngineTest, ::testing::Values(kModern, kFallback),
+                         [](const auto& engine) { return std::string(engine.param.name); });
 
 }  // namespace
 }  // namespace marlet::testing
