@@ -19,7 +19,7 @@ TEST_F(MarletRunTest, EveryServiceModuleWorksInThePage) {
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_TRUE(
         result.printed("E2E page api iOS wrote 2+6 read hi there missing FileError true outputs "
-                       "true backup null status bar true,false"));
+                       "true backup null status bar true,false late false"));
     EXPECT_EQ(readFile(dataDir() / "Documents" / "save #1.json"), "hi there");
 }
 
