@@ -83,5 +83,22 @@ TEST_F(WebStorageRunTest, CloudChoiceKeepsTheStoresWhereTheyAreBackedUp) {
     EXPECT_EQ(second_.out.find("Restored:"), std::string::npos);
 }
 
+// Cookies outlive the run on either engine, and belong to the host whatever the port: a game
+// that keeps its progress in one finds it at the next start, on another port too.
+class CookieRunTest : public EngineRunTest {};
+
+TEST_P(CookieRunTest, ACookieOutlivesTheRunAndAChangeOfPort) {
+    const fs::path appDir = app("cookies");
+    for (const std::string runs : {"0", "1"}) {
+        const ProcessResult result =
+            run(appDir, {"--port", freePort(), "--until", "^E2E runs before"});
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_TRUE(result.printed("E2E runs before " + runs)) << result.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, CookieRunTest, ::testing::Values(kModern, kFallback),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 }  // namespace
 }  // namespace marlet::testing

@@ -2,6 +2,9 @@
 
 #include <webkit2/webkit2.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "foundation/bundle_fingerprint.h"
 #include "platform/gtk/desktop_url_scheme_handler.h"
 #include "platform/gtk/desktop_web_view.h"
@@ -46,8 +49,16 @@ WebKitWebContext* DesktopWebViewFactory::contextFor(const std::shared_ptr<WebPro
             : webkit_website_data_manager_new("base-data-directory", data.c_str(),
                                               "base-cache-directory", cache.c_str(), nullptr);
     G_GNUC_END_IGNORE_DEPRECATIONS
-    webkit_cookie_manager_set_accept_policy(webkit_website_data_manager_get_cookie_manager(manager),
-                                            WEBKIT_COOKIE_POLICY_ACCEPT_ALWAYS);
+    WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(manager);
+    webkit_cookie_manager_set_accept_policy(cookies, WEBKIT_COOKIE_POLICY_ACCEPT_ALWAYS);
+    // Kept from run to run, as the phone's shared cookie storage keeps them (WebKit keeps them
+    // in memory only unless told where), and in one place whatever the backup choice. A cookie
+    // belongs to its host, not its port, so the pages' origin moving to another port keeps them.
+    const std::filesystem::path cookieFile = folders_.library / "Cookies" / "Cookies.sqlite";
+    std::error_code ignored;
+    std::filesystem::create_directories(cookieFile.parent_path(), ignored);
+    webkit_cookie_manager_set_persistent_storage(cookies, cookieFile.c_str(),
+                                                 WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
     schemes_.installOn(context);
