@@ -2,7 +2,7 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const {makePage, answer} = require('./fake_page');
+const {makePage, answer, evaluate} = require('./fake_page');
 
 const bytes = (...values) => Uint8Array.from(values);
 const wrapper = (data) => ({MLTType: 'ArrayBuffer', data});
@@ -75,3 +75,115 @@ test('every byte value and large buffers survive the round trip', () => {
         assert.deepEqual(new Uint8Array(deliver(sent)), original);
     }
 });
+
+// A page whose fetch answers each URL when the test says so, with the bytes it was given.
+function fetchingPage() {
+    const page = makePage();
+    const fetches = [];
+    page.window.fetch = (url, options) => new Promise((resolve, reject) => {
+        fetches.push({url, options, resolve, reject});
+    });
+    page.serve = (url, body, status = 200) => {
+        const index = fetches.findIndex((f) => f.url === url);
+        const [request] = fetches.splice(index, 1);
+        request.resolve({
+            ok: status === 200,
+            status,
+            arrayBuffer: () => Promise.resolve(Uint8Array.from(body).buffer),
+        });
+    };
+    page.fetches = fetches;
+    return page;
+}
+
+const urlWrapper = (url) => ({MLTType: 'ArrayBufferURL', url});
+const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+test(
+    'bytes sent by URL are fetched before the callback, and what follows waits behind them',
+    async () => {
+        const page = fetchingPage();
+        const {marlet} = page.window;
+        const seen = [];
+        page.window.seen = seen;
+        const read = (name) => marlet.exec(
+            (m) => seen.push([name, m]), (m, s) => seen.push([name, 'failed', s]), 'File',
+            'readAsArrayBuffer', []);
+        read('big');
+        read('small');
+        read('parts');
+        read('next');
+        const [big, small, parts, next] = page.posts.map((command) => command[0]);
+        answer(page, big, 1, urlWrapper('http://localhost:1/_marlet/once/a'));
+        answer(page, small, 1, wrapper('AAEC'));
+        evaluate(
+            page,
+            'marlet.require(\'marlet/exec\').nativeEvalAndFetch(function(){' +
+                'window.seen.push([\'statement\'])})',
+            {});
+        answer(page, parts, 1, {
+            MLTType: 'MultiPart',
+            messages: ['text', urlWrapper('http://localhost:1/_marlet/once/b'), wrapper('/w==')],
+        });
+        answer(page, next, 1, 'done');
+        assert.deepEqual(
+            page.fetches.map((f) => f.url),
+            ['http://localhost:1/_marlet/once/a', 'http://localhost:1/_marlet/once/b']);
+        assert.equal(page.fetches[0].options.cache, 'no-store');
+
+        // The later fetch ends first: nothing is delivered until the first one has.
+        page.serve('http://localhost:1/_marlet/once/b', [7, 8]);
+        await settle();
+        assert.deepEqual(seen, []);
+        page.serve('http://localhost:1/_marlet/once/a', [1, 2, 3]);
+        await settle();
+        // Buffers as their bytes, parts of a list too.
+        const plain = (m) => m instanceof ArrayBuffer ? [...new Uint8Array(m)] :
+            Array.isArray(m)                          ? m.map(plain) :
+                                                        m;
+        const shown = seen.map(([name, m]) => [name, plain(m)]);
+        assert.deepEqual(shown, [
+            ['big', [1, 2, 3]],
+            ['small', [0, 1, 2]],
+            ['statement', undefined],
+            ['parts', ['text', [7, 8], [255]]],
+            ['next', 'done'],
+        ]);
+
+        // With nothing waiting, results are delivered at once again.
+        read('after');
+        answer(page, page.posts[4][0], 1, 'now');
+        assert.deepEqual(seen[5], ['after', 'now']);
+    });
+
+test(
+    'bytes that cannot be fetched fail their command with the reason, and the rest go on',
+    async () => {
+        for (const failure of ['status', 'network']) {
+            const page = fetchingPage();
+            const {marlet} = page.window;
+            const seen = [];
+            marlet.exec(
+                (m) => seen.push(['ok', m]), (m, status) => seen.push(['failed', m, status]),
+                'File', 'readAsArrayBuffer', []);
+            marlet.exec((m) => seen.push(['next', m]), null, 'File', 'getMetadata', []);
+            const [first, second] = page.posts.map((command) => command[0]);
+            answer(page, first, 1, urlWrapper('http://localhost:1/_marlet/once/gone'));
+            answer(page, second, 1, 'meta');
+            if (failure === 'status') {
+                page.serve('http://localhost:1/_marlet/once/gone', [], 404);
+            } else {
+                page.fetches[0].reject(new TypeError('Load failed'));
+            }
+            await settle();
+            assert.equal(seen.length, 2, failure);
+            assert.equal(seen[0][0], 'failed');
+            assert.equal(seen[0][2], 9);
+            assert.match(
+                seen[0][1],
+                failure === 'status' ?
+                    /^Error: the bytes of the result could not be fetched: .*404/ :
+                    /^Error: .*Load failed/);
+            assert.deepEqual(seen[1], ['next', 'meta']);
+        }
+    });

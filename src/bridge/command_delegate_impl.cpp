@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "bridge/binary_result_channel.h"
 #include "bridge/bridge_host.h"
 #include "bridge/command_queue.h"
 #include "bridge/plugin.h"
@@ -74,7 +75,13 @@ void MLTCommandDelegateImpl::sendPluginResult(const MLTPluginResult& result,
         Log::line("Invalid callback id received by sendPluginResult");
         return;
     }
-    std::optional<std::string> argumentsAsJSON = result.argumentsAsJSON();
+    std::shared_ptr<MLTBinaryResultChannel> channel;
+    if (result.hasLargeBinary()) {
+        auto host = viewController_.lock();
+        channel = std::dynamic_pointer_cast<MLTBinaryResultChannel>(host ? host->webViewEngine()
+                                                                         : nullptr);
+    }
+    std::optional<std::string> argumentsAsJSON = result.argumentsAsJSON(channel.get());
     CommandStatus status = result.status();
     if (!argumentsAsJSON) {
         // Never a success with a value the page cannot have (text that is not UTF-8, a number

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <utility>
 
+#include "bridge/binary_result_channel.h"
 #include "foundation/base64.h"
 #include "foundation/json.h"
 #include "foundation/log.h"
@@ -20,8 +21,45 @@ constexpr std::array<std::string_view, 10> kStatusTexts = {
 
 std::atomic<bool> verbose{false};
 
-Value binaryWrapper(const Bytes& bytes) {
-    return Dictionary{{"MLTType", "ArrayBuffer"}, {"data", base64Encode(bytes)}};
+constexpr char kBinaryType[] = "ArrayBuffer";
+
+Value binaryWrapper(Bytes bytes) {
+    return Dictionary{{"MLTType", kBinaryType}, {"data", std::move(bytes)}};
+}
+
+// The bytes of a wrapper that still holds them.
+const Bytes* heldBytes(const Value& value) {
+    const Dictionary* wrapper = value.dictionary();
+    const Value* type = wrapper ? wrapper->find("MLTType") : nullptr;
+    if (type == nullptr || type->string() == nullptr || *type->string() != kBinaryType) {
+        return nullptr;
+    }
+    const Value* data = wrapper->find("data");
+    return data ? data->bytes() : nullptr;
+}
+
+// The wrapper as the page reads it.
+Value pageWrapper(const Bytes& bytes, MLTBinaryResultChannel* channel) {
+    if (channel != nullptr && bytes.size() >= MLTPluginResult::kBytesByUrl) {
+        if (auto url = channel->offerOnce(bytes)) {
+            return Dictionary{{"MLTType", "ArrayBufferURL"}, {"url", std::move(*url)}};
+        }
+    }
+    return Dictionary{{"MLTType", kBinaryType}, {"data", base64Encode(bytes)}};
+}
+
+// The message with each wrapper's bytes in the page's form. Only an ArrayBuffer or a multipart
+// message holds them.
+Value pageMessage(const Value& message, MLTBinaryResultChannel* channel) {
+    if (const Bytes* bytes = heldBytes(message)) {
+        return pageWrapper(*bytes, channel);
+    }
+    List parts;
+    for (const Value& part : message.asDictionary().find("messages")->asList()) {
+        const Bytes* bytes = heldBytes(part);
+        parts.push_back(bytes ? pageWrapper(*bytes, channel) : part);
+    }
+    return Dictionary{{"MLTType", "MultiPart"}, {"messages", std::move(parts)}};
 }
 
 }  // namespace
@@ -80,17 +118,28 @@ MLTPluginResult MLTPluginResult::resultWithStatusMessageAsDictionary(CommandStat
 
 MLTPluginResult MLTPluginResult::resultWithStatusMessageAsArrayBuffer(CommandStatus status,
                                                                       const Bytes& message) {
-    return MLTPluginResult(status, binaryWrapper(message));
+    MLTPluginResult result(status, binaryWrapper(message));
+    result.hasBinary_ = true;
+    result.hasLargeBinary_ = message.size() >= kBytesByUrl;
+    return result;
 }
 
 MLTPluginResult MLTPluginResult::resultWithStatusMessageAsMultipart(CommandStatus status,
                                                                     List messages) {
+    bool hasBinary = false;
+    bool hasLargeBinary = false;
     for (Value& part : messages) {
-        if (const Bytes* bytes = part.bytes())
-            part = binaryWrapper(*bytes);
+        if (Bytes* bytes = part.bytes()) {
+            hasBinary = true;
+            hasLargeBinary = hasLargeBinary || bytes->size() >= kBytesByUrl;
+            part = binaryWrapper(std::move(*bytes));
+        }
     }
-    return MLTPluginResult(status,
+    MLTPluginResult result(status,
                            Dictionary{{"MLTType", "MultiPart"}, {"messages", std::move(messages)}});
+    result.hasBinary_ = hasBinary;
+    result.hasLargeBinary_ = hasLargeBinary;
+    return result;
 }
 
 MLTPluginResult MLTPluginResult::resultWithStatusMessageToErrorObject(CommandStatus status,
@@ -111,10 +160,16 @@ MLTPluginResult::MLTPluginResult() : MLTPluginResult(CommandStatus::NoResult, st
 MLTPluginResult::MLTPluginResult(CommandStatus status, std::optional<Value> message)
     : status_(status), message_(std::move(message)) {}
 
-std::optional<std::string> MLTPluginResult::argumentsAsJSON() const {
+std::optional<std::string> MLTPluginResult::argumentsAsJSON(MLTBinaryResultChannel* channel) const {
     // The writer takes bare values too, so the message is written as it is: the same text as
-    // writing it inside a list and dropping the brackets, without copying the message.
-    auto json = message_ ? writeJsonElement(*message_) : writeJsonElement(Value());
+    // writing it inside a list and dropping the brackets, without copying the message (unless
+    // it has binary parts to put in the page's form).
+    std::optional<Value> converted;
+    if (message_ && hasBinary_) {
+        converted = pageMessage(*message_, channel);
+    }
+    const std::optional<Value>& message = converted ? converted : message_;
+    auto json = message ? writeJsonElement(*message) : writeJsonElement(Value());
     if (!json) {
         // The failure is the list writer's, as the message goes out as a list's element.
         Log::line("NSArray JSONString error: {}", json.error().message);

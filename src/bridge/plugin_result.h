@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -9,6 +10,8 @@
 #include "foundation/value.h"
 
 namespace marlet {
+
+class MLTBinaryResultChannel;
 
 enum class CommandStatus : std::int32_t {
     NoResult = 0,
@@ -27,6 +30,10 @@ enum class CommandStatus : std::int32_t {
 // the page keeps the callback for further results.
 class MLTPluginResult {
   public:
+    // Binary parts at least this large go to the page by a one-time URL when its engine
+    // offers one: below it, base64 in the statement costs the page less than a fetch.
+    static constexpr std::size_t kBytesByUrl = 64 * 1024;
+
     // The text of a status ("OK", "IO error" ...); empty for a code outside the table.
     static std::string_view statusText(CommandStatus status);
 
@@ -43,7 +50,8 @@ class MLTPluginResult {
     static MLTPluginResult resultWithStatusMessageAsBool(CommandStatus status, bool message);
     static MLTPluginResult resultWithStatusMessageAsDictionary(CommandStatus status,
                                                                Dictionary message);
-    // {"MLTType": "ArrayBuffer", "data": base64 of the bytes}
+    // {"MLTType": "ArrayBuffer", "data": base64 of the bytes}, or for large bytes
+    // {"MLTType": "ArrayBufferURL", "url": where the page fetches them once}
     static MLTPluginResult resultWithStatusMessageAsArrayBuffer(CommandStatus status,
                                                                 const Bytes& message);
     // {"MLTType": "MultiPart", "messages": the list, each top-level Bytes as a binary wrapper}
@@ -71,15 +79,22 @@ class MLTPluginResult {
         associatedObject_ = std::move(object);
     }
 
+    // Whether a binary part of the message is at least kBytesByUrl long.
+    bool hasLargeBinary() const { return hasLargeBinary_; }
+
     // The JSON text of the message (null when there is none), also a bare string, number,
-    // true, false or null. nullopt, with the list writer's log line, when the message has no
-    // JSON form (bytes outside a wrapper, non-finite numbers).
-    std::optional<std::string> argumentsAsJSON() const;
+    // true, false or null; large binary parts as one-time URLs of the channel, when it gives
+    // them. nullopt, with the list writer's log line, when the message has no JSON form (bytes
+    // outside a wrapper, non-finite numbers).
+    std::optional<std::string> argumentsAsJSON(MLTBinaryResultChannel* channel = nullptr) const;
 
   private:
     CommandStatus status_;
     std::optional<Value> message_;
     bool keepCallback_ = false;
+    // Binary wrappers hold their bytes until the message is written.
+    bool hasBinary_ = false;
+    bool hasLargeBinary_ = false;
     std::shared_ptr<void> associatedObject_;
 };
 

@@ -232,7 +232,7 @@ unsigned RequestHandler::respondWithOneTimeResource(MHD_Connection* connection,
     auto* held = new std::shared_ptr<const Bytes>(std::move(bytes));
     auto* response = MHD_create_response_from_buffer_with_free_callback_cls(
         (*held)->size(), const_cast<std::uint8_t*>((*held)->data()),
-        [](void* bytes) { delete static_cast<std::shared_ptr<const Bytes>*>(bytes); }, held);
+        [](void* kept) { delete static_cast<std::shared_ptr<const Bytes>*>(kept); }, held);
     if (response == nullptr) {
         delete held;
         return 0;

@@ -13,6 +13,7 @@
 #include "platform/device.h"
 #include "platform/scroll_view.h"
 #include "platform/view.h"
+#include "server/one_time_resources.h"
 #include "server/server_log.h"
 #include "server/web_server.h"
 #include "shell/view_controller.h"
@@ -84,6 +85,8 @@ void MLTWKWebViewEngine::startWebServer() {
                                                           platform().standardUserDefaults);
     options.port = portChoice_->firstPort();
     options.fallbackPorts = portChoice_->fallbackPorts();
+    oneTimeResources_ = std::make_shared<OneTimeResources>();
+    options.oneTimeResources = oneTimeResources_;
     webServer_ = std::make_unique<WebServer>(std::move(options));
 
     NotificationCenter& center = platform().notificationCenter;
@@ -331,6 +334,29 @@ std::shared_ptr<View> MLTWKWebViewEngine::engineWebView() const {
 
 std::string MLTWKWebViewEngine::localServerOrigin() const {
     return marlet::localServerOrigin(webServer_->port());
+}
+
+std::optional<std::string> MLTWKWebViewEngine::offerOnce(const Bytes& bytes) {
+    if (!pageOfOwnOrigin_ || !webServer_->isRunning()) {
+        return std::nullopt;
+    }
+    auto path = oneTimeResources_->add(bytes);
+    if (!path) {
+        return std::nullopt;
+    }
+    // A page that never fetches it holds no memory past the lifetime.
+    platform().mainLoop.postAfter(OneTimeResources::kLifetime,
+                                  [resources = std::weak_ptr<OneTimeResources>(oneTimeResources_)] {
+                                      if (auto held = resources.lock()) {
+                                          held->forgetExpired();
+                                      }
+                                  });
+    return localServerOrigin() + *path;
+}
+
+bool MLTWKWebViewEngine::showsOwnOrigin() const {
+    const std::optional<Url> url = URL();
+    return url && localhostPort(*url) == webServer_->port() && webServer_->isRunning();
 }
 
 void MLTWKWebViewEngine::onAppWillEnterForeground() {

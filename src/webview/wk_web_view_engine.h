@@ -1,10 +1,12 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "bridge/binary_result_channel.h"
 #include "bridge/navigation_hook.h"
 #include "bridge/plugin.h"
 #include "foundation/notification_center.h"
@@ -21,6 +23,7 @@ namespace marlet {
 
 class LocalServerPortChoice;
 class MLTWKWebViewUIDelegate;
+class OneTimeResources;
 class WebServer;
 
 // The preferred engine: the platform's web view, fed by the local server. initWithFrame
@@ -36,7 +39,8 @@ class MLTWKWebViewEngine final : public MLTPlugin,
                                  public ScriptMessageHandler,
                                  public ScriptMessageHandlerWithReply,
                                  public WebViewNavigationDelegate,
-                                 public LocalServerHost {
+                                 public LocalServerHost,
+                                 public MLTBinaryResultChannel {
   public:
     // None when the device's system is older than 9.0.
     static std::shared_ptr<MLTWKWebViewEngine> initWithFrame(const Platform& platform,
@@ -62,6 +66,10 @@ class MLTWKWebViewEngine final : public MLTPlugin,
     std::optional<std::uint16_t> listeningPort() const override;
     std::optional<std::string> localServerFailure() const override;
     std::optional<std::uint16_t> originMovedFrom() const override { return originMovedFrom_; }
+
+    // MLTBinaryResultChannel: a one-time resource of the local server, while the page shown
+    // comes from it.
+    std::optional<std::string> offerOnce(const Bytes& bytes) override;
 
     // Configuration.
     // The shared process pool, the media rule of the system version and, given preferences,
@@ -118,6 +126,8 @@ class MLTWKWebViewEngine final : public MLTPlugin,
     // program's server on localhost (the development server the page comes from excepted).
     bool isForeignLocalhost(const Url& url) const;
     void releaseUserAgentLock();
+    // Whether the main frame shows (or is loading) a page of the local server's origin.
+    bool showsOwnOrigin() const;
     // Logs why the load failed and shows the error page, if the application has one.
     void reportFailedLoad(WebView& webView, const WebError& error);
     // Whether the navigation is the engine's own document (loadHTMLString without a base URL),
@@ -130,6 +140,9 @@ class MLTWKWebViewEngine final : public MLTPlugin,
     Rect frame_;
     std::unique_ptr<LocalServerPortChoice> portChoice_;
     std::unique_ptr<WebServer> webServer_;
+    std::shared_ptr<OneTimeResources> oneTimeResources_;
+    // showsOwnOrigin() as of the last navigation's start or end, for other threads.
+    std::atomic<bool> pageOfOwnOrigin_ = false;
     bool portReported_ = false;
     std::optional<std::uint16_t> originMovedFrom_;
     std::shared_ptr<WebView> webView_;

@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "bridge/binary_result_channel.h"
 #include "support/log_capture.h"
 
 namespace marlet {
@@ -67,6 +68,65 @@ TEST(PluginResultTest, JsonTextOfEachConstructor) {
         EXPECT_EQ(c.result.argumentsAsJSON(), c.json);
         EXPECT_FALSE(c.result.keepCallback());
     }
+}
+
+// Gives "url-N" for the Nth bytes offered, or nothing when it declines.
+struct FakeChannel : MLTBinaryResultChannel {
+    bool declines = false;
+    std::vector<Bytes> offered;
+
+    std::optional<std::string> offerOnce(const Bytes& bytes) override {
+        if (declines) {
+            return std::nullopt;
+        }
+        offered.push_back(bytes);
+        return "url-" + std::to_string(offered.size());
+    }
+};
+
+TEST(PluginResultTest, LargeBinaryPartsGoByTheChannelsUrlsWhenItGivesThem) {
+    const auto ok = CommandStatus::Ok;
+    const Bytes large(R::kBytesByUrl, 0x5A);
+    const Bytes small(R::kBytesByUrl - 1, 0x5A);
+    const std::string smallJson =
+        *R::resultWithStatusMessageAsArrayBuffer(ok, small).argumentsAsJSON();
+    const char* url1 = R"({"MLTType":"ArrayBufferURL","url":"url-1"})";
+    struct Case {
+        MLTPluginResult result;
+        bool large;
+        std::string json;
+        std::size_t offered;
+    };
+    const Case cases[] = {
+        {R::resultWithStatusMessageAsArrayBuffer(ok, large), true, url1, 1},
+        {R::resultWithStatusMessageAsArrayBuffer(ok, small), false, smallJson, 0},
+        {R::resultWithStatusMessageAsMultipart(ok, List{"a", large, Bytes{0, 1, 2}, large}), true,
+         R"({"MLTType":"MultiPart","messages":["a",)" + std::string(url1) +
+             R"(,{"MLTType":"ArrayBuffer","data":"AAEC"},{"MLTType":"ArrayBufferURL","url":"url-2"}]})",
+         2},
+        {R::resultWithStatusMessageAsMultipart(ok, List{"a", Bytes{1}}), false,
+         R"({"MLTType":"MultiPart","messages":["a",{"MLTType":"ArrayBuffer","data":"AQ=="}]})", 0},
+        // Only a wrapper the result made itself.
+        {R::resultWithStatusMessageAsDictionary(
+             ok, Dictionary{{"MLTType", "ArrayBuffer"}, {"data", "AAEC"}}),
+         false, R"({"MLTType":"ArrayBuffer","data":"AAEC"})", 0},
+    };
+    for (const auto& c : cases) {
+        FakeChannel channel;
+        EXPECT_EQ(c.result.hasLargeBinary(), c.large) << c.json;
+        EXPECT_EQ(c.result.argumentsAsJSON(&channel), c.json);
+        ASSERT_EQ(channel.offered.size(), c.offered) << c.json;
+        for (const Bytes& bytes : channel.offered) {
+            EXPECT_EQ(bytes, large);
+        }
+        // A channel that declines, or none: every part as base64, as before.
+        FakeChannel declining;
+        declining.declines = true;
+        EXPECT_EQ(c.result.argumentsAsJSON(&declining), c.result.argumentsAsJSON());
+    }
+    const auto base64 = R::resultWithStatusMessageAsArrayBuffer(ok, large).argumentsAsJSON();
+    ASSERT_TRUE(base64);
+    EXPECT_TRUE(base64->starts_with(R"({"MLTType":"ArrayBuffer","data":"WlpaWl)")) << *base64;
 }
 
 TEST(PluginResultTest, StatusAndMessageAreKept) {

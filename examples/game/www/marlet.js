@@ -21,6 +21,8 @@ var STATUS_OK = 1;
 var NO_CALLBACK_ID = 'INVALID';
 var MAX_CALLBACK_ID_LENGTH = 100;
 var BINARY_TYPE = 'ArrayBuffer';
+// Large bytes: where the page fetches them, once.
+var BINARY_URL_TYPE = 'ArrayBufferURL';
 var MULTIPART_TYPE = 'MultiPart';
 var GAP_SIGNAL_URL = 'gap://ready';
 
@@ -64,6 +66,7 @@ function bytesOf(value) {
 // whatever is sent is plain data the native side reads: a value JSON would drop or cannot write
 // is refused before anything is sent, naming where it is and what it is.
 var STATUS_JSON_ERROR = 8;
+var STATUS_ERROR = 9;
 // The native reader takes 512 levels for the whole command: [..., [argument]] adds three.
 var MAX_ARGUMENT_DEPTH = 500;
 // Engines without String.prototype.isWellFormed (before 2023) scan with these instead.
@@ -220,6 +223,33 @@ function isWrapper(value, type) {
 
 function isBinaryWrapper(value) {
     return isWrapper(value, BINARY_TYPE) && typeof value.data === 'string';
+}
+
+function isBinaryUrlWrapper(value) {
+    return isWrapper(value, BINARY_URL_TYPE) && typeof value.url === 'string';
+}
+
+function fetchBytes(url) {
+    return window.fetch(url, {cache: 'no-store', credentials: 'omit'}).then(function(response) {
+        if (!response.ok) {
+            throw new Error('HTTP status ' + response.status);
+        }
+        return response.arrayBuffer();
+    });
+}
+
+// A promise of the decoded message when it has bytes to fetch first; null when it has none.
+function fetchedMessage(message) {
+    if (isBinaryUrlWrapper(message)) {
+        return fetchBytes(message.url);
+    }
+    if (isWrapper(message, MULTIPART_TYPE) && Array.isArray(message.messages) &&
+        message.messages.some(isBinaryUrlWrapper)) {
+        return Promise.all(message.messages.map(function(part) {
+            return isBinaryUrlWrapper(part) ? fetchBytes(part.url) : decodeMessage(part);
+        }));
+    }
+    return null;
 }
 
 function decodeMessage(message) {
@@ -432,13 +462,60 @@ function exec(success, fail, service, action, args) {
     }
 }
 
+// What the native side sent after a result whose bytes are still being fetched waits here
+// behind it (each entry runs once it is ready and every entry before it has run), so that the
+// page sees results and statements in the order they were sent.
+var waiting = [];
+
+function runReady() {
+    while (waiting.length > 0 && waiting[0].ready) {
+        waiting.shift().run();
+    }
+}
+
+function enqueue(entry) {
+    waiting.push(entry);
+    runReady();
+}
+
 // The error callback (and a rejected marlet.call) receives the message and then the status:
 // the plugin's own message for its failures, a "<status text>: ..." text for the bridge's (no
-// such service or action, a plugin that threw), a TypeError for arguments refused here.
+// such service or action, a plugin that threw, bytes that could not be fetched), a TypeError
+// for arguments refused here.
 function nativeCallback(callbackId, status, message, keepCallback) {
+    if (!callbacks.has(callbackId)) {
+        return;  // answered already, or issued by an earlier page
+    }
+    var fetched = fetchedMessage(message);
+    if (!fetched && waiting.length === 0) {
+        deliverResult(callbackId, status, decodeMessage(message), keepCallback);
+        return;
+    }
+    var entry = {ready: !fetched, run: null};
+    entry.run = function() { deliverResult(callbackId, status, message, keepCallback); };
+    if (fetched) {
+        fetched.then(
+            function(decoded) {
+                message = decoded;
+                entry.ready = true;
+                runReady();
+            },
+            function(e) {
+                status = STATUS_ERROR;
+                message = 'Error: the bytes of the result could not be fetched: ' + e;
+                entry.ready = true;
+                runReady();
+            });
+    } else {
+        message = decodeMessage(message);
+    }
+    enqueue(entry);
+}
+
+function deliverResult(callbackId, status, message, keepCallback) {
     var entry = callbacks.get(callbackId);
     if (!entry) {
-        return;  // answered already, or issued by an earlier page
+        return;
     }
     if (!keepCallback) {
         callbacks.delete(callbackId);
@@ -450,16 +527,24 @@ function nativeCallback(callbackId, status, message, keepCallback) {
     var ok = status === STATUS_OK;
     var callback = ok ? entry.success : entry.fail;
     if (callback) {
-        callPageCallback(
-            callback, ok ? 'success' : 'error', callbackId, decodeMessage(message), status);
+        callPageCallback(callback, ok ? 'success' : 'error', callbackId, message, status);
     }
 }
 
-function nativeEvalAndFetch(fn) {
+function runStatement(fn) {
     try {
         fn();
     } catch (e) {
         console.log('exception nativeEvalAndFetch : ' + e);
+    }
+}
+
+// The commands queued are fetched at once; the statement waits its turn.
+function nativeEvalAndFetch(fn) {
+    if (waiting.length === 0) {
+        runStatement(fn);
+    } else {
+        enqueue({ready: true, run: function() { runStatement(fn); }});
     }
     return nativeFetchMessages();
 }

@@ -1,7 +1,7 @@
 // A plugin for the end-to-end tests, built into a copy of the marlet program (marlet_probe_host):
-// "echo" answers with the arguments as the native side received them, "fail" throws, and
-// "fetchQueued" asks the page for the commands it queued, as an engine without script messages
-// does when the page signals them.
+// "echo" answers with the arguments as the native side received them, "answerEach" answers
+// from the background once per argument, "fail" throws, and "fetchQueued" asks the page for the
+// commands it queued, as an engine without script messages does when the page signals them.
 #include <stdexcept>
 
 #include "bridge/class_registry.h"
@@ -23,6 +23,20 @@ class E2EProbe : public MLTPlugin {
                                                                              command.arguments()),
                          command.callbackId());
     }
+    // Binary arguments come back as ArrayBuffers, the others as they came; the callback is kept.
+    void answerEach(const MLTInvokedUrlCommand& command) {
+        runInBackground([this, command] {
+            for (const Value& argument : command.arguments()) {
+                auto result = argument.isBytes()
+                                  ? MLTPluginResult::resultWithStatusMessageAsArrayBuffer(
+                                        CommandStatus::Ok, argument.asBytes())
+                                  : MLTPluginResult::resultWithStatusMessageAsArray(
+                                        CommandStatus::Ok, List{argument});
+                result.setKeepCallback(true);
+                sendPluginResult(result, command.callbackId());
+            }
+        });
+    }
     void fail(const MLTInvokedUrlCommand&) { throw std::runtime_error("the probe failed"); }
     void fetchQueued(const MLTInvokedUrlCommand&) {
         auto controller = viewController();
@@ -35,6 +49,7 @@ class E2EProbe : public MLTPlugin {
     const MLTActionTable& actionTable() const override {
         static const auto table = MLTActionTable::of<E2EProbe>({
             {"echo", &E2EProbe::echo},
+            {"answerEach", &E2EProbe::answerEach},
             {"fail", &E2EProbe::fail},
             {"fetchQueued", &E2EProbe::fetchQueued},
         });
