@@ -55,6 +55,10 @@ class StatusBar {
     // Applies a view controller's answers (prefersStatusBarHidden, preferredStatusBarStyle),
     // for applications whose view controllers decide the bar's appearance.
     void updateAppearance(const ViewController& controller);
+    // A player's window has no bar until the application shows one: a view controller that has
+    // not said whether it wants the bar then keeps it hidden, where a phone's shows it.
+    bool hiddenUnlessShown() const { return hiddenUnlessShown_; }
+    void setHiddenUnlessShown(bool hiddenUnlessShown) { hiddenUnlessShown_ = hiddenUnlessShown; }
 
   protected:
     // Style, visibility or frame changed, before the change is posted.
@@ -67,6 +71,7 @@ class StatusBar {
     double width_;
     double height_;
     bool hidden_;
+    bool hiddenUnlessShown_ = false;
     int style_ = kStyleDefault;
     int orientation_ = 1;
 };

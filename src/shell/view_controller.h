@@ -128,12 +128,13 @@ class MLTViewController : public ViewController,
 
     // StatusBar extension: the status bar plugin's wishes, which the controller gives the
     // platform when the application lets view controllers decide the bar's appearance.
-    // Absent until set; absent reads as false and 0.
+    // Absent until set; absent reads as the bar's own default (shown, except in a player's window)
+    // and style 0.
     const std::optional<bool>& sb_hideStatusBar() const { return sb_hideStatusBar_; }
     void setSb_hideStatusBar(std::optional<bool> hide) { sb_hideStatusBar_ = hide; }
     const std::optional<int>& sb_statusBarStyle() const { return sb_statusBarStyle_; }
     void setSb_statusBarStyle(std::optional<int> style) { sb_statusBarStyle_ = style; }
-    bool prefersStatusBarHidden() const override { return sb_hideStatusBar_.value_or(false); }
+    bool prefersStatusBarHidden() const override;
     int preferredStatusBarStyle() const override { return sb_statusBarStyle_.value_or(0); }
     // The platform asks the two questions above again.
     void setNeedsStatusBarAppearanceUpdate();

@@ -66,6 +66,10 @@ std::uint32_t MLTViewController::supportedInterfaceOrientations() const {
     return mask;
 }
 
+bool MLTViewController::prefersStatusBarHidden() const {
+    return sb_hideStatusBar_.value_or(platform_.statusBar.hiddenUnlessShown());
+}
+
 void MLTViewController::setNeedsStatusBarAppearanceUpdate() {
     platform_.statusBar.updateAppearance(*this);
 }

@@ -1,12 +1,11 @@
 // The player's window (marlet run --player, as a game's package starts it): the page takes the
 // window's size, the interface follows its aspect, the size and full screen are remembered, and
 // no simulated phone status bar is drawn.
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include <X11/keysym.h>
 
 #include "marlet_run_fixture.h"
 #include "png.h"
@@ -60,6 +59,18 @@ TEST_F(PlayerWindowTest, ThePageTakesTheWindowsSizeAndTheInterfaceItsAspect) {
             EXPECT_EQ(shot.at(test.width / 2, y), kPage) << test.configured << " row " << y;
         }
     }
+}
+
+// The fixture styles the bar and lays the page out below it, as the example game does: the bar
+// still shows only once the page shows it.
+TEST_F(PlayerWindowTest, TheStatusBarShowsOnlyWhenThePageShowsIt) {
+    const auto appDir = playerApp("800x600");
+    replaceIn(appDir / "www/index.html", "document.addEventListener('deviceready', report);",
+              "document.addEventListener('deviceready', () => {"
+              " report(); marlet.exec(null, null, 'StatusBar', 'show', []); });");
+    const Png shot = play(appDir, "800x580 at 0");
+    EXPECT_NE(shot.at(400, 0), kPage);
+    EXPECT_EQ(shot.at(400, 20), kPage);
 }
 
 TEST_F(PlayerWindowTest, SizeAndFullScreenAreRememberedForTheNextRun) {

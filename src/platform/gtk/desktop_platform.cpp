@@ -215,6 +215,7 @@ DesktopPlatform::Impl::Impl(DesktopOptions options_)
       } {
     webViews.setDeveloperTools(options.developerTools);
     if (options.player) {
+        statusBar.setHiddenUnlessShown(true);
         rotation.followWindow(options.player->size);
     }
     if (const auto& folder = options.developerTools.watchedFolder) {
