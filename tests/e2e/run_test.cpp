@@ -380,20 +380,34 @@ TEST_P(EngineRunTest, AScriptThatNeverReturnsDoesNotHangTheApplication) {
                                "is handed on once it has"));
 }
 
-// A page busy past the wait for a callback's statement, whose answer carries three calls the
-// callback made: they run once the page answers, and their callbacks come back in order.
+// Three calls, then the page busy past the legacy web view's wait: made in a callback, whose
+// statement then runs out of time with the calls taken from the queue, or made by the page
+// itself, whose signal is taken up once the page is free. Either way they run, their callbacks
+// come back in order, and the bridge goes on as before.
 TEST_P(EngineRunTest, CommandsTakenByAScriptThatRanPastTheWaitStillRun) {
     if (!engine().fallback) {
         GTEST_SKIP() << "the modern engine does not wait for the page's answers";
     }
-    const fs::path appDir = app("bridge");
-    replaceIn(appDir / "config.xml", "\"index.html\"", "\"index.html#slow\"");
-    const ProcessResult result = run(appDir, {"--until", "^E2E slow", "--timeout", "40"});
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_TRUE(result.printed("Legacy web view: a script did not finish within 10 s; its value "
-                               "is handed on once it has"));
-    EXPECT_TRUE(result.printed("Legacy web view: the page answers again"));
-    EXPECT_TRUE(result.printed("E2E slow callbacks 1,2,3"));
+    struct Case {
+        std::string task;
+        bool outlastsTheWait;
+    };
+    for (const Case& entry : {Case{"slow", true}, Case{"busy", false}}) {
+        SCOPED_TRACE(entry.task);
+        const fs::path appDir =
+            onEngine(MarletRunTest::app("bridge", "app-" + entry.task), engine());
+        replaceIn(appDir / "config.xml", "\"index.html\"", "\"index.html#" + entry.task + "\"");
+        const ProcessResult result =
+            run(appDir, {"--until", "^E2E " + entry.task + " ", "--timeout", "40"});
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_TRUE(result.printed("E2E " + entry.task + " callbacks 1,2,3 then 4"));
+        if (entry.outlastsTheWait) {
+            EXPECT_TRUE(
+                result.printed("Legacy web view: a script did not finish within 10 s; "
+                               "its value is handed on once it has"));
+            EXPECT_TRUE(result.printed("Legacy web view: the page answers again"));
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, EngineRunTest, ::testing::Values(kModern, kFallback),
