@@ -3,7 +3,6 @@
 // page on the modern engine, served by the local server, reads the same files.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -62,13 +61,17 @@ TEST_P(FilePageTest, APageReadsItsOwnFilesInEveryWayAndNothingOutsideTheApplicat
     fs::create_directory_symlink(temp_.path(), appDir / "www/outside");
     fs::create_directories(dataDir() / "Documents");
     std::ofstream(dataDir() / "Documents/saved.txt") << "saved game\n";
-    const char* home = std::getenv("HOME");
-    const std::string homeFile = fs::path(home != nullptr ? home : "/root") / ".profile";
+    // The user's home, with a file in it: the run's own, beside the application's folder.
+    const fs::path home = temp_ / "home";
+    fs::create_directories(home);
+    std::ofstream(home / ".profile") << "profile\n";
+    const std::string homeFile = (home / ".profile").string();
     replaceIn(appDir / "config.xml", "\"index.html\"",
               "\"index.html#data=" + (dataDir() / "Documents/saved.txt").string() +
                   "&amp;home=" + homeFile + "\"");
 
-    const ProcessResult result = run(appDir, {"--until", "^E2E reads done"});
+    const ProcessResult result = runCommand(
+        command(appDir, {"--until", "^E2E reads done"}, dataDir()), {}, {"HOME=" + home.string()});
     EXPECT_EQ(result.exitCode, 0);
     for (const Read& read : kReads) {
         const std::string line = std::string("E2E read ") + read.name + ": " +
