@@ -67,7 +67,7 @@ class QueueCommandDelegate final : public MLTCommandDelegate {
 // Quiet: the benchmark measures the work, not the console.
 class SilentLog {
   public:
-    SilentLog() : previous_(Log::setSink([](std::string_view) {})) {}
+    SilentLog() : previous_(Log::setSink([](LogKind, std::string_view) {})) {}
     ~SilentLog() { Log::setSink(std::move(previous_)); }
 
   private:

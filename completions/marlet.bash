@@ -27,7 +27,8 @@ _marlet() {
         run)
             options="--device --system-version --data-dir --headless --screenshot --timeout
                 --until --dialog-answer --open-url --port --log-external-urls --no-cache --photos
-                --deny-photo --start-page --watch --inspect --player --fullscreen --quiet --help"
+                --deny-photo --start-page --watch --inspect --player --fullscreen --quiet --verbose
+                --help"
             ;;
         serve) options="--root --port --verbose --help" ;;
         *) return ;;

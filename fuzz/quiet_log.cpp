@@ -4,6 +4,6 @@
 #include "foundation/log.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    marlet::Log::setSink([](std::string_view) {});
+    marlet::Log::setSink([](marlet::LogKind, std::string_view) {});
     return 0;
 }

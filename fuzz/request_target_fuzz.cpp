@@ -58,7 +58,7 @@ std::string pathOf(int fd) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool quiet = [] {
-        marlet::Log::setSink([](std::string_view) {});
+        marlet::Log::setSink([](marlet::LogKind, std::string_view) {});
         return true;
     }();
     (void)quiet;

@@ -22,6 +22,7 @@
 #include "platform/gtk/desktop_photo_library.h"
 #include "platform/gtk/desktop_platform.h"
 #include "player_window_choice.h"
+#include "run_log.h"
 #include "run_monitor.h"
 #include "run_options.h"
 #include "server/loopback_socket.h"
@@ -41,11 +42,14 @@ namespace {
 
 constexpr int kFailure = 1;
 
-// Routes the log to the monitor while it lives.
+// Routes the log to the run's log and the monitor while it lives.
 class LogToMonitor {
   public:
-    explicit LogToMonitor(RunMonitor& monitor)
-        : previous_(Log::setSink([&monitor](std::string_view line) { monitor.line(line); })) {}
+    LogToMonitor(RunLog& log, RunMonitor& monitor)
+        : previous_(Log::setSink([&log, &monitor](LogKind kind, std::string_view line) {
+              log.write(kind, line);
+              monitor.line(line);
+          })) {}
     ~LogToMonitor() { Log::setSink(std::move(previous_)); }
     LogToMonitor(const LogToMonitor&) = delete;
     LogToMonitor& operator=(const LogToMonitor&) = delete;
@@ -131,22 +135,22 @@ std::uint16_t freeLoopbackPort() {
     return socket.port;
 }
 
-// Headless, nobody sees an inspector window: WebKit's remote inspector listens instead, for a
-// browser (the HTTP front end) or a WebKitGTK browser (inspector://). WebKit reads where from
-// its environment when it starts, so this comes before the platform. The line to print, or
-// why there is none.
+// Headless, nobody sees an inspector window: WebKit's remote inspector listens instead, its HTTP
+// front end for a WebKit browser. (With the front end, WebKit puts the inspector:// server on a
+// port of its own choosing, which it does not tell: only the front end's address is known.)
+// WebKit reads where from its environment when it starts, so this comes before the platform.
+// The line to print, or why there is none.
 Result<std::string> startRemoteInspector() {
     const std::uint16_t http = freeLoopbackPort();
-    const std::uint16_t remote = freeLoopbackPort();
-    if (http == 0 || remote == 0 || http == remote) {
+    if (http == 0) {
         return Error{"--inspect: no free port on 127.0.0.1 for the remote inspector"};
     }
     setenv("WEBKIT_INSPECTOR_HTTP_SERVER", fmt::format("127.0.0.1:{}", http).c_str(), 1);
-    setenv("WEBKIT_INSPECTOR_SERVER", fmt::format("127.0.0.1:{}", remote).c_str(), 1);
+    unsetenv("WEBKIT_INSPECTOR_SERVER");
     return fmt::format(
-        "Web inspector: http://127.0.0.1:{} (in a browser), inspector://127.0.0.1:{} (in a "
-        "WebKitGTK browser)",
-        http, remote);
+        "Web inspector: http://127.0.0.1:{} (open it in a WebKit browser such as GNOME Web). Any "
+        "user of this machine can connect to it and run code in the page while the game runs",
+        http);
 }
 
 struct Outcome {
@@ -258,7 +262,7 @@ void checkBridgeLater(MainLoop& mainLoop, const std::shared_ptr<AppDelegate>& de
                     return;
                 }
                 *latest = -1;  // said once a run
-                Log::line(
+                Log::tell(
                     "The page has not loaded marlet.js: without it the page gets no deviceready "
                     "and no service answers. Add <script src=\"marlet.js\"></script> before the "
                     "page's own scripts");
@@ -270,7 +274,7 @@ void checkBridgeLater(MainLoop& mainLoop, const std::shared_ptr<AppDelegate>& de
 void logPictures(const DesktopPhotoLibrary& library,
                  const std::set<std::string, std::less<>>& denied) {
     for (const auto& picture : library.pictures()) {
-        Log::line("Photo: {} {}x{} {}{} {}", picture.name, picture.width, picture.height,
+        Log::tell("Photo: {} {}x{} {}{} {}", picture.name, picture.width, picture.height,
                   picture.format, denied.contains(picture.name) ? " (not allowed)" : "",
                   picture.url.absoluteString());
     }
@@ -350,17 +354,18 @@ int runRunCommand(std::span<const std::string_view> args) {
         return failure(error.what());
     }
 
+    RunLog runLog(dataDir, options.verbose);
     RunMonitor monitor(options.until);
-    LogToMonitor logToMonitor(monitor);
+    LogToMonitor logToMonitor(runLog, monitor);
     for (const std::string& finding : checkConfigFile(options.appDir / "config.xml")) {
-        Log::line("{}", finding);
+        Log::tell("{}", finding);
     }
     if (options.inspect && options.headless) {
         auto inspector = startRemoteInspector();
         if (!inspector) {
             return failure(inspector.error().message);
         }
-        Log::line("{}", *inspector);
+        Log::tell("{}", *inspector);
     }
     std::unique_ptr<XvfbServer> xvfb;
     try {
@@ -389,6 +394,7 @@ int runRunCommand(std::span<const std::string_view> args) {
             .developerTools =
                 {
                     .pageConsole = !options.quiet,
+                    .pageFolder = options.appDir / "www",
                     .inspector = options.inspect,
                     .showInspector = options.inspect && !options.headless,
                     .watchedFolder =
@@ -449,7 +455,7 @@ int runRunCommand(std::span<const std::string_view> args) {
             auto controller = delegate->viewController();
             auto engine = controller ? controller->webViewEngine() : nullptr;
             auto url = engine ? engine->URL() : std::nullopt;
-            Log::line("Page loaded: {}", url ? url->absoluteString() : "(no address)");
+            Log::tell("Page loaded: {}", url ? url->absoluteString() : "(no address)");
             if (!monitor.missingStartPage()) {
                 checkBridgeLater(mainLoop, delegate, pageGeneration);
             }
@@ -475,7 +481,7 @@ int runRunCommand(std::span<const std::string_view> args) {
             return false;
         }
         mainLoop.post([&desktop] {
-            Log::line("Window brought to the front: the application was started again");
+            Log::tell("Window brought to the front: the application was started again");
             desktop->showWindow();
         });
         return true;

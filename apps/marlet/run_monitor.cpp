@@ -1,9 +1,6 @@
 #include "run_monitor.h"
 
-#include <fmt/core.h>
 #include <re2/re2.h>
-
-#include <cstdio>
 
 namespace marlet {
 namespace {
@@ -41,9 +38,6 @@ void RunMonitor::setLoadProblemHandler(std::function<void()> handler) {
 }
 
 void RunMonitor::line(std::string_view text) {
-    fmt::print(stdout, "{}\n", text);
-    std::fflush(stdout);
-
     std::function<void()> onMatch;
     std::function<void()> onLoadProblem;
     {
@@ -62,9 +56,9 @@ void RunMonitor::line(std::string_view text) {
             shownDialog_ = std::string(text.substr(0, at));
         }
         if (text.starts_with(kStartPagePrefix) && text.ends_with(kStartPageSuffix)) {
-            missingStartPage_ = std::string(text.substr(
-                kStartPagePrefix.size(),
-                text.size() - kStartPagePrefix.size() - kStartPageSuffix.size()));
+            missingStartPage_ = std::string(
+                text.substr(kStartPagePrefix.size(),
+                            text.size() - kStartPagePrefix.size() - kStartPageSuffix.size()));
             onLoadProblem = onLoadProblem_;
         }
         if (text.find(kServerProblem) != std::string_view::npos) {

@@ -13,7 +13,7 @@ class RE2;
 
 namespace marlet {
 
-// Watches the console lines of a run as they are printed: the --until pattern, and what went
+// Watches the log lines of a run, printed or not: the --until pattern, and what went
 // wrong with the page's load (the engine's failed-load line, its line about a page it was asked
 // to load and did not, the controller's missing start page, the server's lines about a port it
 // could not listen on), for the run's one-line reason. Lines may come from any thread.
@@ -32,7 +32,7 @@ class RunMonitor {
     void setMatchHandler(std::function<void()> handler);
     // Runs on the thread of each line that tells of a load gone wrong (the three below).
     void setLoadProblemHandler(std::function<void()> handler);
-    // Prints the line on standard output and examines it.
+    // Examines a line of the run, whether the terminal shows it or not.
     void line(std::string_view text);
 
     bool matched() const;

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <iterator>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 #include "foundation/text_rules.h"
 #include "port_argument.h"
@@ -21,8 +21,11 @@ const std::string_view kRunUsage =
     "When another program holds port 8080, a port of the application's own is chosen once and\n"
     "remembered in its data container, so that its pages keep their origin (and their\n"
     "storage) from run to run; a line says which port is used and why.\n"
-    "The page's log lines (the Console plugin) and the framework's lines are printed on\n"
-    "standard output, with \"Page loaded: URL\" for every page that loads. Focusing,\n"
+    "Standard output shows the page's console and log lines (the Console plugin), what the\n"
+    "page asked that was refused, and marlet's own lines, with \"Page loaded: URL\" for every\n"
+    "page that loads. The framework's own log (start-up, timings) goes to\n"
+    "Library/Logs/marlet.log in the data container (the last run's as marlet.log.1), and\n"
+    "to standard output as well with --verbose. Focusing,\n"
     "leaving, minimising and closing the window are the application's become-active,\n"
     "resign-active, background and terminate events. The status bar is drawn across the\n"
     "top of the window; Ctrl+Left and Ctrl+Right turn the device, and the window turns\n"
@@ -40,8 +43,8 @@ const std::string_view kRunUsage =
     "                         run ends\n"
     "  --timeout SECONDS      end the run after this long (a failure when --until has not\n"
     "                         matched by then)\n"
-    "  --until REGEX          end the run when a printed line matches REGEX (RE2 syntax,\n"
-    "                         searched anywhere in the line)\n"
+    "  --until REGEX          end the run when a line of the run, printed or logged,\n"
+    "                         matches REGEX (RE2 syntax, searched anywhere in the line)\n"
     "  --dialog-answer A      answer the page's alert, confirm and prompt dialogs without\n"
     "                         showing them: A is the button to press, OK or Cancel, and for a\n"
     "                         prompt OK:TEXT types TEXT first. Repeat for successive dialogs;\n"
@@ -68,7 +71,8 @@ const std::string_view kRunUsage =
     "                         --no-cache); a line says which file\n"
     "  --inspect              turn on the web inspector: with a display its window opens\n"
     "                         with the page; with --headless the remote inspector listens on\n"
-    "                         127.0.0.1 and a line gives its addresses\n"
+    "                         127.0.0.1 and a line gives its address (any user of the\n"
+    "                         machine can connect to it while the game runs)\n"
     "  --player               the player's window, as the game's package starts it: resizable\n"
     "                         (its size and full-screen state remembered in the data\n"
     "                         container), full screen on F11, no status bar unless the page\n"
@@ -78,6 +82,7 @@ const std::string_view kRunUsage =
     "  --fullscreen           the player's window, full screen (implies --player)\n"
     "  --quiet                do not print the page's console messages and uncaught errors\n"
     "                         (by default each is a line: SOURCE:LINE: console.log: TEXT)\n"
+    "  --verbose              print the framework's own log lines too\n"
     "  --help                 show this text\n"
     "\n"
     "The exit status is 0 when the run ends normally (the window is closed, --until matched,\n"
@@ -114,9 +119,8 @@ std::optional<Url> developmentPage(std::string_view text) {
 
 // The options that take a value, the next argument.
 constexpr std::string_view kValueOptions[] = {
-    "--device", "--system-version", "--data-dir",  "--screenshot", "--timeout",
-    "--until",  "--dialog-answer",  "--photos",    "--deny-photo", "--start-page",
-    "--open-url", "--port",
+    "--device",        "--system-version", "--data-dir",   "--screenshot", "--timeout",  "--until",
+    "--dialog-answer", "--photos",         "--deny-photo", "--start-page", "--open-url", "--port",
 };
 
 bool takesValue(std::string_view option) {
@@ -151,6 +155,8 @@ Result<RunOptions> parseRunOptions(std::span<const std::string_view> args) {
             options.inspect = true;
         } else if (arg == "--quiet") {
             options.quiet = true;
+        } else if (arg == "--verbose") {
+            options.verbose = true;
         } else if (arg == "--player") {
             options.player = true;
         } else if (arg == "--fullscreen") {

@@ -48,6 +48,8 @@ struct RunOptions {
     bool fullscreen = false;
     // Keep the page's console messages and uncaught errors off the terminal.
     bool quiet = false;
+    // Print the framework's own log lines beside the page's and marlet's.
+    bool verbose = false;
     bool help = false;
 };
 

@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     });
     MainLoop& mainLoop = desktop->mainLoop();
     // Only the page's figures: the framework's own lines would cost the run nothing but noise.
-    auto previous = Log::setSink([&](std::string_view line) {
+    auto previous = Log::setSink([&](LogKind, std::string_view line) {
         if (!line.starts_with("BENCH ")) {
             return;
         }

@@ -35,7 +35,7 @@ std::optional<List> decodeBatch(std::string_view text) {
     if (List* messages = decoded->list()) {
         return std::move(*messages);
     }
-    Log::line("ERROR: Command batch is not a list of command messages; dropped.");
+    Log::tell("ERROR: Command batch is not a list of command messages; dropped.");
     return std::nullopt;
 }
 
@@ -205,7 +205,7 @@ bool MLTCommandQueue::executeMessage(Value message, const std::optional<std::str
     if (!reason) {
         return execute(*MLTInvokedUrlCommand::commandFromJson(std::move(message)));
     }
-    Log::line("Invalid command message: {}; received {}", *reason,
+    Log::tell("Invalid command message: {}; received {}", *reason,
               MLTInvokedUrlCommand::excerpt(message));
     const List* parts = message.list();
     const std::string* callbackId = parts && !parts->empty() ? parts->front().string() : nullptr;
@@ -223,7 +223,7 @@ bool MLTCommandQueue::execute(const MLTInvokedUrlCommand& command) {
     auto host = viewController_.lock();
     auto delegate = host ? host->commandDelegate() : nullptr;
     if (service.empty() || action.empty()) {
-        Log::line("ERROR: Classname and/or methodName not found for command.");
+        Log::tell("ERROR: Classname and/or methodName not found for command.");
         if (service.empty()) {
             answerFailure(delegate, command.callbackId(), CommandStatus::ClassNotFound,
                           fmt::format("the command names no service (action '{}')", action));
@@ -241,7 +241,7 @@ bool MLTCommandQueue::execute(const MLTInvokedUrlCommand& command) {
         plugin = delegate ? delegate->getCommandInstance(service) : nullptr;
     } catch (...) {
         const std::string why = describeCurrentException();
-        Log::line("ERROR: Plugin '{}' could not be created: {}", service, why);
+        Log::tell("ERROR: Plugin '{}' could not be created: {}", service, why);
         answerFailure(delegate, command.callbackId(), CommandStatus::InstantiationError,
                       fmt::format("the plugin of service '{}' (action '{}') could not be "
                                   "created: {}",
@@ -250,7 +250,7 @@ bool MLTCommandQueue::execute(const MLTInvokedUrlCommand& command) {
     }
     if (!plugin) {
         // The fixed text, then what to write.
-        Log::line(
+        Log::tell(
             "ERROR: Plugin '{}' not found, or is not a MLTPlugin. Check your plugin mapping in "
             "config.xml. It needs: {}",
             service, featureLinesFor(service));
@@ -266,13 +266,13 @@ bool MLTCommandQueue::execute(const MLTInvokedUrlCommand& command) {
     try {
         called = plugin->callAction(action, command);
         if (!called) {
-            Log::line("ERROR: Method '{}:' not defined in Plugin '{}'", action, service);
+            Log::tell("ERROR: Method '{}:' not defined in Plugin '{}'", action, service);
             answerFailure(delegate, command.callbackId(), CommandStatus::InvalidAction,
                           fmt::format("service '{}' has no action '{}'", service, action));
         }
     } catch (...) {
         const std::string why = describeCurrentException();
-        Log::line("ERROR: Method '{}:' of Plugin '{}' failed: {}", action, service, why);
+        Log::tell("ERROR: Method '{}:' of Plugin '{}' failed: {}", action, service, why);
         answerFailure(delegate, command.callbackId(), CommandStatus::Error,
                       fmt::format("action '{}' of service '{}' failed: {}", action, service, why));
     }

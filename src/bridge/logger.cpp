@@ -29,9 +29,9 @@ void MLTLogger::logLevel(const MLTInvokedUrlCommand& command) {
     const std::optional<Value> level = command.argumentAtIndex(0);
     const std::optional<Value> message = command.argumentAtIndex(1);
     if (level && level->string() && *level->string() == "LOG") {
-        Log::line("{}", text(message));
+        Log::tell("{}", text(message));
     } else {
-        Log::line("{}: {}", text(level), text(message));
+        Log::tell("{}: {}", text(level), text(message));
     }
 }
 

@@ -19,10 +19,10 @@ Log::Sink& currentSink() {
 
 }  // namespace
 
-void Log::write(std::string_view line) {
+void Log::write(LogKind kind, std::string_view line) {
     std::lock_guard lock(sinkMutex());
     if (auto& sink = currentSink()) {
-        sink(line);
+        sink(kind, line);
         return;
     }
     std::fwrite(line.data(), 1, line.size(), stderr);

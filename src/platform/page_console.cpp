@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "foundation/log.h"
+#include "foundation/url.h"
 
 namespace marlet {
 namespace {
@@ -58,6 +59,24 @@ constexpr char kScript[] = R"JS((function () {
   });
 })();)JS";
 
+// The source as the developer finds it in the game: below www/ when the page's own server or a
+// file URL gave it.
+std::string shownSource(const std::string& source, const std::filesystem::path& pageFolder) {
+    const auto url = Url::parse(source);
+    if (!url || pageFolder.empty()) {
+        return source;
+    }
+    const auto& host = url->host();
+    const bool local =
+        url->isFileUrl() || ((url->scheme() == "http" || url->scheme() == "https") &&
+                             (host == "localhost" || host == "127.0.0.1" || host == "::1"));
+    const std::string prefix = pageFolder.lexically_normal().string() + "/";
+    if (!local || !url->path().starts_with(prefix)) {
+        return source;
+    }
+    return url->path().substr(prefix.size());
+}
+
 }  // namespace
 
 UserScript PageConsole::userScript() {
@@ -66,7 +85,8 @@ UserScript PageConsole::userScript() {
                       .forMainFrameOnly = false};
 }
 
-std::optional<std::string> PageConsole::line(const Value& body) {
+std::optional<std::string> PageConsole::line(const Value& body,
+                                             const std::filesystem::path& pageFolder) {
     const Dictionary* fields = body.dictionary();
     const Value* kind = fields ? fields->find("kind") : nullptr;
     const Value* message = fields ? fields->find("message") : nullptr;
@@ -82,14 +102,15 @@ std::optional<std::string> PageConsole::line(const Value& body) {
     if (!sourceText || sourceText->empty()) {
         return fmt::format("{}: {}", *kind->string(), *message->string());
     }
-    return hasLine ? fmt::format("{}:{}: {}: {}", *sourceText, static_cast<std::int64_t>(*number),
+    const std::string shown = shownSource(*sourceText, pageFolder);
+    return hasLine ? fmt::format("{}:{}: {}: {}", shown, static_cast<std::int64_t>(*number),
                                  *kind->string(), *message->string())
-                   : fmt::format("{}: {}: {}", *sourceText, *kind->string(), *message->string());
+                   : fmt::format("{}: {}: {}", shown, *kind->string(), *message->string());
 }
 
 void PageConsole::userContentControllerDidReceiveScriptMessage(const ScriptMessage& message) {
-    if (auto text = line(message.body)) {
-        Log::line("{}", *text);
+    if (auto text = line(message.body, pageFolder_)) {
+        Log::tell("{}", *text);
     }
 }
 

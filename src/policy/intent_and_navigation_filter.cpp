@@ -155,9 +155,9 @@ bool MLTIntentAndNavigationFilter::shouldOverrideLoadWithRequestFilterValue(
             break;
     }
     const std::string& url = request.url.absoluteString();
-    Log::line("ERROR Internal navigation rejected - <allow-navigation> not set for url='{}'", url);
+    Log::tell("ERROR Internal navigation rejected - <allow-navigation> not set for url='{}'", url);
     if (navigationType == NavigationType::LinkClicked) {
-        Log::line("ERROR External navigation rejected - <allow-intent> not set for url='{}'", url);
+        Log::tell("ERROR External navigation rejected - <allow-intent> not set for url='{}'", url);
     }
     return false;
 }

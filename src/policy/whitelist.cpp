@@ -153,7 +153,7 @@ bool MLTWhitelist::URLIsAllowedLogFailure(const Url& url, bool logFailure) const
         }
     }
     if (logFailure) {
-        Log::line("{}", errorStringForURL(url));
+        Log::tell("{}", errorStringForURL(url));
     }
     return false;
 }

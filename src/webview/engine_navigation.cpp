@@ -74,7 +74,7 @@ std::string failedLoadMessage(const WebError& error) {
 std::optional<Url> errorPageURL(const Url& errorURL, const std::string& message,
                                 const WebError& error, const char* engineName) {
     if (error.failingURL && documentOf(*error.failingURL) == documentOf(errorURL)) {
-        Log::line("{}: the error page '{}' failed to load", engineName, errorURL.absoluteString());
+        Log::tell("{}: the error page '{}' failed to load", engineName, errorURL.absoluteString());
         return std::nullopt;
     }
     return errorURL.resolve("?error=" + queryValue(message));

@@ -72,7 +72,7 @@ bool allowsFileURL(const RootPolicy& roots, const Url& fileURL) {
             }
         }
     }
-    Log::line("MLTUIWebViewEngine: not loading '{}': it is outside the application's folders",
+    Log::tell("MLTUIWebViewEngine: not loading '{}': it is outside the application's folders",
               fileURL.absoluteString());
     return false;
 }

@@ -177,7 +177,7 @@ void MLTWKWebViewEngine::webViewDecidePolicyForNavigationAction(
     // Before any plugin: an allow-navigation entry for localhost cannot mean another program's
     // server, and nothing from there may reach the bridge.
     if (isForeignLocalhost(url)) {
-        Log::line(
+        Log::tell(
             "MLTWKWebViewEngine: not loading '{}': the application's local server is not "
             "listening on that port",
             url.absoluteString());
@@ -238,7 +238,7 @@ void MLTWKWebViewEngine::reportRequestedPageNotLoaded(const Url& url, bool plugi
     // The entry as config.xml writes it: it stands for whatever port the server really has.
     constexpr std::string_view origin = "http://localhost:8080";
     if (pluginsRefused) {
-        Log::line(
+        Log::tell(
             "MLTWKWebViewEngine: the page {} was not loaded: a plugin refused it. The "
             "IntentAndNavigationFilter feature loads only what config.xml's <allow-navigation> "
             "entries allow: add <allow-navigation href=\"{}/*\" /> for the application's own "
@@ -246,7 +246,7 @@ void MLTWKWebViewEngine::reportRequestedPageNotLoaded(const Url& url, bool plugi
             url.absoluteString(), origin);
         return;
     }
-    Log::line(
+    Log::tell(
         "MLTWKWebViewEngine: the page {} was not loaded: no plugin judges navigations, and "
         "without one only file URLs load. Add the navigation filter to config.xml: <feature "
         "name=\"IntentAndNavigationFilter\"><param name=\"ios-package\" "
@@ -284,7 +284,7 @@ void MLTWKWebViewEngine::webViewDidFailNavigation(WebView& webView, const WebErr
 void MLTWKWebViewEngine::reportFailedLoad(WebView& webView, const WebError& error) {
     releaseUserAgentLock();
     const std::string message = failedLoadMessage(error);
-    Log::line("{}", message);
+    Log::tell("{}", message);
 
     auto controller = viewController();
     std::optional<Url> errorURL = controller ? controller->errorURL() : std::nullopt;

@@ -29,8 +29,9 @@ TEST(Mistakes, EachIsOneLineSaidBeforeTheRuntimeStarts) {
     fs::create_directory(temp / "empty");
     const std::string empty = (temp / "empty").string();
     const std::string www = (app / "www").string();
-    const std::string notAnApp = " has no config.xml: not an application folder ('marlet create' "
-                                 "makes one)";
+    const std::string notAnApp =
+        " has no config.xml: not an application folder ('marlet create' "
+        "makes one)";
     struct Case {
         std::vector<std::string> args;
         int exitCode;
@@ -39,7 +40,9 @@ TEST(Mistakes, EachIsOneLineSaidBeforeTheRuntimeStarts) {
     const Case cases[] = {
         {{"run", empty}, 1, "marlet run: " + empty + notAnApp},
         {{"config", empty}, 1, "marlet config: " + empty + notAnApp},
-        {{"run", www, "--headless"}, 1, "marlet run: " + www + notAnApp + "; " + app.string() + " is one"},
+        {{"run", www, "--headless"},
+         1,
+         "marlet run: " + www + notAnApp + "; " + app.string() + " is one"},
         {{"run", app.string(), "--headles"},
          2,
          "marlet run: unknown option '--headles'; see 'marlet run --help'"},
@@ -95,11 +98,12 @@ TEST(Mistakes, ARunThatCannotWorkSaysWhyAndEndsWithoutATimeout) {
     const Case cases[] = {
         {"missing start page",
          [](const fs::path& app) {
-             replaceText(app / "config.xml", "<content src=\"index.html\"", "<content src=\"game.html\"");
+             replaceText(app / "config.xml", "<content src=\"index.html\"",
+                         "<content src=\"game.html\"");
          },
          {},
          1,
-         "ERROR: Start Page at 'www/game.html' was not found.\n",
+         "Page loaded: ",
          "marlet run: the start page www/game.html was not found (config.xml's <content "
          "src=\"...\"> names it, below www/)\n"},
         {"no navigation filter",
@@ -146,8 +150,13 @@ TEST(Mistakes, ARunThatCannotWorkSaysWhyAndEndsWithoutATimeout) {
         fs::remove_all(app);
         ASSERT_EQ(marlet({"create", app.string()}).exitCode, 0);
         test.mistake(app);
-        std::vector<std::string> args{"run", app.string(), "--headless", "--port", "0",
-                                      "--data-dir", (temp / "data").string()};
+        std::vector<std::string> args{"run",
+                                      app.string(),
+                                      "--headless",
+                                      "--port",
+                                      "0",
+                                      "--data-dir",
+                                      (temp / "data").string()};
         args.insert(args.end(), test.options.begin(), test.options.end());
         const ProcessResult result = marlet(args);
         EXPECT_EQ(result.exitCode, test.exitCode) << result.out << result.err;
@@ -176,9 +185,9 @@ TEST(Mistakes, ConfigTyposAreWarnedByRunConfigAndDoctor) {
     const ProcessResult config = marlet({"config", app.string()});
     EXPECT_EQ(config.exitCode, 0);
     const ProcessResult doctor = marlet({"doctor", app.string()});
-    const ProcessResult run = marlet({"run", app.string(), "--headless", "--port", "0",
-                                      "--data-dir", (temp / "data").string(), "--until",
-                                      "^Ready: ", "--timeout", "30"});
+    const ProcessResult run =
+        marlet({"run", app.string(), "--headless", "--port", "0", "--data-dir",
+                (temp / "data").string(), "--until", "^Ready: ", "--timeout", "30"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     for (const std::string& finding : findings) {
         EXPECT_TRUE(has(config.err, finding)) << config.err;

@@ -28,8 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The whole answer of a plain GET to 127.0.0.1:port, or "" when there is none.
-std::string httpGet(int port, const std::string& path) {
+// The whole answer to the request from 127.0.0.1:port, or "" when there is none.
+std::string httpExchange(int port, const std::string& request) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -37,17 +37,24 @@ std::string httpGet(int port, const std::string& path) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     std::string answer;
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-        const std::string request =
-            "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
         if (::write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
             char buffer[4096];
             for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
                 answer.append(buffer, static_cast<std::size_t>(n));
+                if (answer.find("\r\n\r\n") != std::string::npos &&
+                    answer.starts_with("HTTP/1.1 101")) {
+                    break;  // the upgraded connection stays open
+                }
             }
         }
     }
     ::close(fd);
     return answer;
+}
+
+std::string httpGet(int port, const std::string& path) {
+    return httpExchange(
+        port, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
 }
 
 // Whether a printed line matches the pattern whole.
@@ -63,15 +70,12 @@ TEST_P(PageConsoleTest, PageConsoleAndUncaughtErrorsReachTheTerminalUnlessQuiet)
     const fs::path appDir = app("dev_loop");
     const ProcessResult shown = run(appDir, {"--until", "uncaught error"});
     ASSERT_EQ(shown.exitCode, 0) << shown.err;
-    const std::string origin = engine().fallback ? "file://" : R"(http://localhost:\d+)";
-    const std::string page = origin + RE2::QuoteMeta(appDir.string()) + "/www/";
-    EXPECT_TRUE(
-        printedLine(shown, page + R"(index\.html:8: console\.log: page says 42 \{"ok":true\})"));
-    EXPECT_TRUE(printedLine(shown, page + R"(sub/level\.js:2: console\.warn: level 1)"));
+    // Sources as the game's files below www/, whether served or read as files.
+    EXPECT_TRUE(printedLine(shown, R"(index\.html:8: console\.log: page says 42 \{"ok":true\})"));
+    EXPECT_TRUE(printedLine(shown, R"(sub/level\.js:2: console\.warn: level 1)"));
     EXPECT_TRUE(printedLine(
         shown,
-        page +
-            R"(index\.html:18: uncaught error: ReferenceError: Can't find variable: thisIsNotDefined)"));
+        R"(index\.html:18: uncaught error: ReferenceError: Can't find variable: thisIsNotDefined)"));
 
     // The page's own lines through the Console plugin stay; its console goes.
     const ProcessResult quiet = run(appDir, {"--quiet", "--until", "^E2E ready"});
@@ -159,16 +163,20 @@ TEST_F(MarletRunTest, AnEditBetweenRunsShowsInTheNextRunWithOrWithoutTheCache) {
         options.insert(options.end(), next.options.begin(), next.options.end());
         const ProcessResult result = run(appDir, options);
         ASSERT_EQ(result.exitCode, 0) << result.err;
-        EXPECT_TRUE(printedLine(result, fmt::format("E2E ready on .* level {} load 1", next.level)));
+        EXPECT_TRUE(
+            printedLine(result, fmt::format("E2E ready on .* level {} load 1", next.level)));
     }
 }
 
-// Headless, the remote inspector's HTTP front end lists the page. The run goes on for a while
-// after the page is ready, so that the inspector is still there to ask.
+// Headless, the one address printed is the remote inspector's front end: it lists the page, and
+// the inspector it opens for it connects. The run goes on for a while after the page is ready,
+// so that the inspector is still there to ask.
 TEST_F(MarletRunTest, InspectHeadlessPrintsTheRemoteInspectorThatListsThePage) {
     const fs::path appDir = app("dev_loop");
     std::optional<int> port;
     std::string listing;
+    std::string inspector;
+    std::string socket;
     const ProcessResult result =
         run(appDir, {"--inspect", "--quiet", "--timeout", "5"}, "", [&](std::string_view line) {
             int found = 0;
@@ -176,13 +184,27 @@ TEST_F(MarletRunTest, InspectHeadlessPrintsTheRemoteInspectorThatListsThePage) {
                 port = found;
             } else if (line.starts_with("E2E ready") && port) {
                 listing = httpGet(*port, "/");
+                inspector = httpGet(*port, "/Main.html");
+                std::string target;
+                if (RE2::PartialMatch(listing, R"((/socket/\d+/\d+/WebPage))", &target)) {
+                    socket =
+                        httpExchange(*port, "GET " + target +
+                                                " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                                "Upgrade: websocket\r\nConnection: Upgrade\r\n"
+                                                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                                "Sec-WebSocket-Version: 13\r\n\r\n");
+                }
             }
         });
     ASSERT_EQ(result.exitCode, 0) << result.err;
     ASSERT_TRUE(port);
-    EXPECT_TRUE(printedLine(result, R"(Web inspector: http://127\.0\.0\.1:\d+ \(in a browser\), )"
-                                    R"(inspector://127\.0\.0\.1:\d+ \(in a WebKitGTK browser\))"));
+    EXPECT_TRUE(printedLine(result,
+                            R"(Web inspector: http://127\.0\.0\.1:\d+ \(open it in a WebKit )"
+                            R"(browser such as GNOME Web\)\. Any user of this machine can )"
+                            R"(connect to it and run code in the page while the game runs)"));
     EXPECT_NE(listing.find(appDir.string() + "/www/index.html"), std::string::npos) << listing;
+    EXPECT_TRUE(inspector.starts_with("HTTP/1.1 200")) << inspector.substr(0, 200);
+    EXPECT_TRUE(socket.starts_with("HTTP/1.1 101")) << socket;
 }
 
 // With a display, the inspector opens in a window of its own: the device's window keeps the

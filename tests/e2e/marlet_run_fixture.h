@@ -59,13 +59,14 @@ class MarletRunTest : public ::testing::Test {
     }
 
     // The arguments of a headless run of program_ with the data container given and, unless
-    // the options name one or `freePort` is false, a free port.
+    // the options name one or `freePort` is false, a free port. Verbose: the tests read the
+    // framework's lines as well.
     std::vector<std::string> command(const std::filesystem::path& appDir,
                                      std::vector<std::string> options,
                                      const std::filesystem::path& dataDir, bool freePort = true) {
         std::vector<std::string> args{program_,     "run",        appDir.string(),
                                       "--headless", "--data-dir", dataDir.string(),
-                                      "--timeout",  "30"};
+                                      "--timeout",  "30",         "--verbose"};
         if (freePort && std::find(options.begin(), options.end(), "--port") == options.end()) {
             options.insert(options.end(), {"--port", "0"});
         }

@@ -12,7 +12,7 @@ TEST(Log, CaptureSeesFormattedLinesAndRestoresPreviousSink) {
         Log::line("Timer called '{}' already exists.", "Boot");
         EXPECT_EQ(inner.lines(), std::vector<std::string>{"Timer called 'Boot' already exists."});
     }
-    Log::write("after");
+    Log::write(LogKind::Developer, "after");
     EXPECT_EQ(outer.lines(), std::vector<std::string>{"after"});
 }
 

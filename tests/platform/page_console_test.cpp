@@ -13,7 +13,9 @@ Value body(Value kind, Value message, Value source, Value line) {
 }
 
 // The page posts these, or anything else it likes: only the script's own shape makes a line.
+// Sources of the game's own www/ read as the developer's files; any other keeps its URL.
 TEST(PageConsole, LineNamesSourceAndLineAndIgnoresOtherBodies) {
+    const std::filesystem::path www = "/home/ana/my game/www";
     const struct {
         Value body;
         std::optional<std::string> line;
@@ -21,6 +23,18 @@ TEST(PageConsole, LineNamesSourceAndLineAndIgnoresOtherBodies) {
         {body(Value("console.log"), Value("hello 1"), Value("http://localhost:8080/index.html"),
               Value(std::int64_t{14})),
          "http://localhost:8080/index.html:14: console.log: hello 1"},
+        {body(Value("console.log"), Value("hi"),
+              Value("http://localhost:8080/home/ana/my%20game/www/js/main.js"), Value(3.0)),
+         "js/main.js:3: console.log: hi"},
+        {body(Value("console.log"), Value("hi"), Value("file:///home/ana/my%20game/www/index.html"),
+              Value(3.0)),
+         "index.html:3: console.log: hi"},
+        {body(Value("console.log"), Value("hi"),
+              Value("http://example.com/home/ana/my%20game/www/main.js"), Value(3.0)),
+         "http://example.com/home/ana/my%20game/www/main.js:3: console.log: hi"},
+        {body(Value("console.log"), Value("hi"),
+              Value("http://localhost:8080/home/ana/my%20game/www2/main.js"), Value(3.0)),
+         "http://localhost:8080/home/ana/my%20game/www2/main.js:3: console.log: hi"},
         {body(Value("uncaught error"), Value("ReferenceError: x"), Value("http://h/game.js"),
               Value(3.0)),
          "http://h/game.js:3: uncaught error: ReferenceError: x"},
@@ -36,7 +50,7 @@ TEST(PageConsole, LineNamesSourceAndLineAndIgnoresOtherBodies) {
         {Value(Dictionary{{"kind", Value("console.log")}}), std::nullopt},
     };
     for (const auto& row : kCases) {
-        EXPECT_EQ(PageConsole::line(row.body), row.line);
+        EXPECT_EQ(PageConsole::line(row.body, www), row.line);
     }
 }
 

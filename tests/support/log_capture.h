@@ -12,7 +12,7 @@ namespace marlet::testing {
 class LogCapture {
 public:
     LogCapture()
-        : previous_(Log::setSink([this](std::string_view line) {
+        : previous_(Log::setSink([this](LogKind, std::string_view line) {
               std::lock_guard lock(mutex_);
               lines_.emplace_back(line);
           })) {}

@@ -50,7 +50,7 @@ void DesktopAlertPresenter::answer(Alert alert, ButtonHandler onButton) {
     if (text && given.text) {
         text = given.text;
     }
-    Log::line("Alert \"{}\": \"{}\" answered with {}{}", alert.title, alert.message,
+    Log::tell("Alert \"{}\": \"{}\" answered with {}{}", alert.title, alert.message,
               alert.buttonTitles[index], text ? " \"" + *text + "\"" : std::string());
     // As with a person at the screen, the answer comes after the alert has been presented; on a
     // timer of its own, so that it also comes while a posted task waits on the page.
@@ -62,7 +62,7 @@ void DesktopAlertPresenter::answer(Alert alert, ButtonHandler onButton) {
 void DesktopAlertPresenter::show(Alert alert, ButtonHandler onButton) {
     // The page waits, and may not even finish loading, until someone answers: on a private
     // display nobody can.
-    Log::line(
+    Log::tell(
         "Alert \"{}\": \"{}\" waits for an answer (--dialog-answer OK answers the page's dialogs "
         "without showing them)",
         alert.title, alert.message);

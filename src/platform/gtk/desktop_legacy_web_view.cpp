@@ -30,7 +30,8 @@ std::shared_ptr<UIWebView> DesktopLegacyWebView::makeWebView(const Rect& frame,
     auto webView = std::make_shared<DesktopUIWebView>(
         mainLoop_, alerts_, *this, webContext, frame, std::move(fileURLPolicy),
         DesktopUIWebView::Options{.readsOwnFiles = confined_,
-                                  .pageConsole = webViews_.developerTools().pageConsole});
+                                  .pageConsole = webViews_.developerTools().pageConsole,
+                                  .pageFolder = webViews_.developerTools().pageFolder});
     last_ = webView;
     return webView;
 }
@@ -43,7 +44,7 @@ WebKitWebContext* DesktopLegacyWebView::context() {
     context_ = webViews_.contextFor(processPool_);
     const std::optional<std::filesystem::path> folder = fileConfinementModuleFolder();
     if (!folder) {
-        Log::line("Legacy web view: pages loaded from files cannot read the application's files: "
+        Log::tell("Legacy web view: pages loaded from files cannot read the application's files: "
                   "the module that confines them ({}) is missing",
                   kFileConfinementModule);
         return context_;

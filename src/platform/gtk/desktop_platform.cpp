@@ -227,7 +227,7 @@ DesktopPlatform::Impl::Impl(DesktopOptions options_)
                             if (!webView) {
                                 return;
                             }
-                            Log::line("Reloading the page: {} changed",
+                            Log::tell("Reloading the page: {} changed",
                                       file.lexically_relative(shown).string());
                             webView->reloadFromOrigin();
                         });

@@ -6,7 +6,7 @@ namespace marlet {
 
 void DesktopStoreReview::requestReview() {
     ++requests_;
-    Log::line("Review request {}: the desktop has no store review prompt.", requests_);
+    Log::tell("Review request {}: the desktop has no store review prompt.", requests_);
 }
 
 }  // namespace marlet

@@ -90,6 +90,7 @@ DesktopUIWebView::DesktopUIWebView(MainLoop& mainLoop, AlertPresenter& alerts,
                                    Options options)
     : DesktopView(frame),
       mainLoop_(mainLoop),
+      pageFolder_(options.pageFolder),
       alerts_(alerts),
       webViewClass_(webViewClass),
       fileURLPolicy_(std::move(fileURLPolicy)),
@@ -143,11 +144,11 @@ void DesktopUIWebView::showPageConsole() {
     const std::string signal = std::string("script-message-received::") + PageConsole::kMessageName;
     g_signal_connect(contentManager_, signal.c_str(),
                      G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* message,
-                                    DesktopUIWebView*) {
+                                    DesktopUIWebView* self) {
                          const ScriptMessageBody posted =
                              scriptMessageBodyFromJsc(webkit_compat::scriptMessageValue(message));
-                         if (auto line = PageConsole::line(posted.body)) {
-                             Log::line("{}", *line);
+                         if (auto line = PageConsole::line(posted.body, self->pageFolder_)) {
+                             Log::tell("{}", *line);
                          }
                      }),
                      this);

@@ -69,6 +69,8 @@ class DesktopUIWebView final : public DesktopView, public UIWebView {
         bool readsOwnFiles = false;
         // The page's console messages and uncaught errors are logged as on the modern engine.
         bool pageConsole = false;
+        // Console sources below it are shown relative to it.
+        std::filesystem::path pageFolder;
     };
 
     DesktopUIWebView(MainLoop& mainLoop, AlertPresenter& alerts, const LegacyWebView& webViewClass,
@@ -118,6 +120,7 @@ class DesktopUIWebView final : public DesktopView, public UIWebView {
     std::string dialogTitle() const;
 
     MainLoop& mainLoop_;
+    const std::filesystem::path pageFolder_;
     AlertPresenter& alerts_;
     const LegacyWebView& webViewClass_;
     LegacyWebView::FileURLPolicy fileURLPolicy_;

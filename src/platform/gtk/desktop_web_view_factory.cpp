@@ -72,7 +72,7 @@ std::shared_ptr<WebView> DesktopWebViewFactory::makeWebView(const Rect& frame,
     if (tools_.pageConsole) {
         configuration.userScripts.push_back(PageConsole::userScript());
         configuration.scriptMessageHandlers.emplace_back(PageConsole::kMessageName,
-                                                         std::make_shared<PageConsole>());
+                                                         std::make_shared<PageConsole>(tools_.pageFolder));
     }
     auto webView =
         std::make_shared<DesktopWebView>(mainLoop_, context, frame, std::move(configuration));

@@ -10,6 +10,8 @@ namespace marlet {
 struct DeveloperTools {
     // The page's console messages and uncaught errors are logged, with source and line.
     bool pageConsole = false;
+    // The bundle's www/: console sources below it are shown relative to it.
+    std::filesystem::path pageFolder;
     // WebKit's developer extras (the inspector, "Inspect Element" in the context menu).
     bool inspector = false;
     // The inspector's window opens with the page (needs a display a person sees).

@@ -90,7 +90,7 @@ bool FolderWatcher::watch(const std::filesystem::path& folder) {
         g_file_monitor_directory(directory, G_FILE_MONITOR_WATCH_MOVES, nullptr, &error);
     g_object_unref(directory);
     if (monitor == nullptr) {
-        Log::line("Cannot watch '{}': {}", folder.string(),
+        Log::tell("Cannot watch '{}': {}", folder.string(),
                   error != nullptr ? error->message : "unknown error");
         g_clear_error(&error);
         return false;

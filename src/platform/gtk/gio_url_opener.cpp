@@ -15,7 +15,7 @@ void launched(GObject* /*source*/, GAsyncResult* result, gpointer data) {
     std::unique_ptr<std::string> uri(static_cast<std::string*>(data));
     GError* error = nullptr;
     if (!g_app_info_launch_default_for_uri_finish(result, &error)) {
-        Log::line("Could not open {} in another application: {}", *uri, error->message);
+        Log::tell("Could not open {} in another application: {}", *uri, error->message);
         g_error_free(error);
     }
 }

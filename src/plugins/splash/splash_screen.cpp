@@ -237,7 +237,7 @@ void MLTSplashScreen::updateImage() {
         curImageName_ = name;
         // Said once per name: the splash still covers the page and hides on schedule.
         if (!image->image()) {
-            Log::line("WARNING: The splashscreen image named {} was not found", name);
+            Log::tell("WARNING: The splashscreen image named {} was not found", name);
         }
     }
     if (image->image()) {
