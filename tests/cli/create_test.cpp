@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,20 @@ TEST(CreateCommand, NewAppRunsHeadlessAndItsStarterUsesTheBridge) {
         marlet({"create", app.string(), "--id", "org.example.lanes", "--name", "Lanes & <Co>"});
     ASSERT_EQ(created.exitCode, 0) << created.err;
 
-    // The page bridge script is the project's own; every plugin is in the plugin table.
+    // The page API is the project's own: the bridge script, the service modules and their
+    // TypeScript declarations, laid out as in js/. Every plugin is in the plugin table.
+    const fs::path js = fs::path(MARLET_JS).parent_path();
     EXPECT_EQ(fileContents(app / "www/marlet.js"), fileContents(MARLET_JS));
+    EXPECT_EQ(fileContents(app / "www/marlet.d.ts"), fileContents(js / "marlet.d.ts"));
+    int modules = 0;
+    for (const auto& entry : fs::directory_iterator(js / "services")) {
+        const fs::path file = app / "www/services" / entry.path().filename();
+        EXPECT_EQ(fileContents(file), fileContents(entry.path())) << file;
+        ++modules;
+    }
+    EXPECT_EQ(static_cast<int>(std::distance(fs::directory_iterator(app / "www/services"),
+                                             fs::directory_iterator())),
+              modules);
     auto config = marlet({"config", app.string()});
     ASSERT_EQ(config.exitCode, 0) << config.err;
     for (const char* plugin :
@@ -54,8 +67,9 @@ TEST(CreateCommand, NewAppRunsHeadlessAndItsStarterUsesTheBridge) {
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     // The name reached the page escaped and came back as written; the device answered.
     EXPECT_NE(run.out.find("Ready: Lanes & <Co> on iOS "), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find("ERROR: Plugin"), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find("does not exist"), std::string::npos) << run.out;
+    const std::string log = fileContents(temp / "data/Library/Logs/marlet.log");
+    EXPECT_EQ(log.find("ERROR: Plugin"), std::string::npos) << log;
+    EXPECT_EQ(log.find("does not exist"), std::string::npos) << log;
 }
 
 TEST(CreateCommand, DefaultsComeFromTheFolderNameAndAnEmptyFolderIsTaken) {

@@ -1,5 +1,5 @@
-// The starter: asks the native side about the device through the bridge, shows the answer and
-// prints a ready line on the terminal. Replace it with your game.
+// The starter: asks the native side about the device through the Device service's module, shows
+// the answer and prints a ready line on the terminal. Replace it with your game.
 (function () {
     'use strict';
 
@@ -22,7 +22,7 @@
     }
 
     document.addEventListener('deviceready', () => {
-        marlet.call('Device', 'getDeviceInfo', [])
+        marletServices.device.getInfo()
             .then((info) => {
                 status.textContent = 'The bridge works: the device answered.';
                 show(info);
