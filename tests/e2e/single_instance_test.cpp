@@ -1,5 +1,6 @@
-// One running application per data folder: a second start brings the first one's window to the
-// front, or headless ends naming it; a crashed instance leaves nothing that stops the next.
+// One running application per data folder, on either engine: a second start brings the first
+// one's window to the front, or headless ends naming it; a crashed instance leaves nothing that
+// stops the next.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -19,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SingleInstanceTest : public MarletRunTest {
+class SingleInstanceTest : public EngineRunTest {
   protected:
     SingleInstanceTest() {
         appDir_ = app("progress");
@@ -29,7 +30,8 @@ class SingleInstanceTest : public MarletRunTest {
     // Starts the first instance, which runs until the test ends it; returns once its page has
     // saved.
     void startFirst(const std::string& display = "") {
-        std::vector<std::string> args = command(appDir_, {"--timeout", "60"}, dataDir());
+        std::vector<std::string> args =
+            command(appDir_, {"--port", port_, "--timeout", "60"}, dataDir());
         std::vector<std::string> environment;
         if (!display.empty()) {
             args.erase(std::find(args.begin(), args.end(), "--headless"));
@@ -60,11 +62,28 @@ class SingleInstanceTest : public MarletRunTest {
     }
 
     fs::path appDir_;
+    // Every start on the one port: the pages' origin, and with it their stores, stay.
+    const std::string port_ = freePort();
     std::future<ProcessResult> first_;
     std::atomic<pid_t> firstPid_{0};
 };
 
-TEST_F(SingleInstanceTest, ASecondStartOnADisplayBringsTheFirstWindowToTheFront) {
+TEST_P(SingleInstanceTest, ASecondHeadlessStartEndsNamingTheFirstAndEverySaveStays) {
+    startFirst();
+    const ProcessResult second = run(appDir_, {"--port", port_, "--until", "^E2E saved"});
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_NE(second.err.find(fmt::format(
+                  "marlet run: org.marlet.e2e is already running with the data folder {} "
+                  "(process {})",
+                  dataDir().string(), firstPid_.load())),
+              std::string::npos);
+    EXPECT_EQ(second.out.find("E2E"), std::string::npos);
+    EXPECT_EQ(endFirst(SIGTERM).exitCode, 0);
+    const ProcessResult third = run(appDir_, {"--port", port_, "--until", "^E2E saved"});
+    EXPECT_TRUE(third.printed("E2E found 1 1 left 1"));
+}
+
+TEST_P(SingleInstanceTest, ASecondStartOnADisplayBringsTheFirstWindowToTheFront) {
     const auto xvfb = XvfbServer::start(800, 1400);
     startFirst(xvfb->display());
     const ProcessResult second = run(appDir_, {}, xvfb->display());
@@ -80,7 +99,7 @@ TEST_F(SingleInstanceTest, ASecondStartOnADisplayBringsTheFirstWindowToTheFront)
     EXPECT_TRUE(first.printed("Window brought to the front: the application was started again"));
 }
 
-TEST_F(SingleInstanceTest, ACrashedInstanceDoesNotStopTheNextStart) {
+TEST_P(SingleInstanceTest, ACrashedInstanceDoesNotStopTheNextStart) {
     startFirst();
     endFirst(SIGKILL);
     const ProcessResult next = run(appDir_, {"--until", "^E2E saved"});
@@ -88,6 +107,9 @@ TEST_F(SingleInstanceTest, ACrashedInstanceDoesNotStopTheNextStart) {
     EXPECT_EQ(next.err.find("already running"), std::string::npos);
     EXPECT_NE(next.out.find("E2E saved"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, SingleInstanceTest, ::testing::Values(kModern, kFallback),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace marlet::testing
