@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,9 @@ guint stepInterval(double seconds) {
                                   ? std::min(milliseconds, static_cast<double>(G_MAXUINT))
                                   : kStepMilliseconds);
 }
+
+// Transitions under way: they all run on the main thread.
+int running = 0;
 
 struct Change {
     std::weak_ptr<View> view;
@@ -57,6 +61,7 @@ gboolean step(gpointer data) {
     if (progress < 1.0) {
         return G_SOURCE_CONTINUE;
     }
+    --running;
     if (transition->completion) {
         transition->completion(true);
     }
@@ -83,8 +88,20 @@ void transitionAlpha(View& root, double seconds, ViewFactory::Animations animati
     transition->start = g_get_monotonic_time();
     transition->seconds = seconds;
     transition->completion = std::move(completion);
+    ++running;
     g_timeout_add_full(G_PRIORITY_DEFAULT, stepInterval(seconds), &step, transition.release(),
                        [](gpointer data) { delete static_cast<Transition*>(data); });
+}
+
+void whenAlphaTransitionsEnd(MainLoop& mainLoop, MainLoop::Duration limit, MainLoop::Task task) {
+    if (running == 0 || limit <= MainLoop::Duration::zero()) {
+        task();
+        return;
+    }
+    const auto step = std::chrono::milliseconds(static_cast<int>(kStepMilliseconds));
+    mainLoop.postAfter(step, [&mainLoop, limit, step, task = std::move(task)]() mutable {
+        whenAlphaTransitionsEnd(mainLoop, limit - step, std::move(task));
+    });
 }
 
 }  // namespace marlet

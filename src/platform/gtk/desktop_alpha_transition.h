@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/main_loop.h"
 #include "platform/view_factory.h"
 
 namespace marlet {
@@ -11,5 +12,9 @@ class View;
 // once), then calls the completion. Views that go meanwhile are let go.
 void transitionAlpha(View& root, double seconds, ViewFactory::Animations animations,
                      ViewFactory::Completion completion);
+
+// Runs the task once no transition is under way (the splash screen fading out, say), or when
+// the limit has passed. Main thread.
+void whenAlphaTransitionsEnd(MainLoop& mainLoop, MainLoop::Duration limit, MainLoop::Task task);
 
 }  // namespace marlet

@@ -14,6 +14,7 @@
 #include "foundation/user_defaults.h"
 #include "platform/gtk/departure_signals.h"
 #include "platform/gtk/desktop_alert_presenter.h"
+#include "platform/gtk/desktop_alpha_transition.h"
 #include "platform/gtk/desktop_application.h"
 #include "platform/gtk/desktop_audio_session.h"
 #include "platform/gtk/desktop_device.h"
@@ -44,6 +45,9 @@
 
 namespace marlet {
 namespace {
+
+// The longest a snapshot waits for a fade to end.
+constexpr auto kLongestFadeWait = std::chrono::seconds(3);
 
 // GTK is started before any of the platform's objects, some of which need the display.
 bool startGtk(const DesktopOptions& options) {
@@ -323,41 +327,50 @@ void DesktopPlatform::setTerminationHandler(std::function<void()> handler) {
 
 void DesktopPlatform::snapshot(const std::filesystem::path& file,
                                std::function<void(std::optional<std::string> error)> done) {
-    auto window = impl_->views.keyWindow();
-    if (!window) {
-        impl_->mainLoop.post([done = std::move(done)] { done("there is no window"); });
-        return;
-    }
-    auto legacy = impl_->legacyWebView.last();
-    auto webView = impl_->webViews.last();
-    if (!legacy && !webView) {
-        impl_->mainLoop.post(
-            [window, file, done = std::move(done)] { done(window->snapshot(file, nullptr)); });
-        return;
-    }
-    // The window shows what WebKit drew last, which may lag behind the page; WebKit's own picture
-    // of the page is what the page holds now, and takes the web view's place in the window's.
-    SnapshotDone withPage = [this, file, done = std::move(done)](std::optional<std::string> error) {
-        auto shown = impl_->views.keyWindow();
-        if (!shown) {
-            done("there is no window");
-            return;
-        }
-        cairo_surface_t* page = error ? nullptr : cairo_image_surface_create_from_png(file.c_str());
-        if (page != nullptr && cairo_surface_status(page) != CAIRO_STATUS_SUCCESS) {
-            cairo_surface_destroy(page);
-            page = nullptr;
-        }
-        done(shown->snapshot(file, page));
-        if (page != nullptr) {
-            cairo_surface_destroy(page);
-        }
-    };
-    if (legacy) {
-        legacy->snapshot(file, std::move(withPage));
-    } else {
-        webView->snapshot(file, std::move(withPage));
-    }
+    // A fade under way (the splash screen's) is let finish: half done, it shows neither what goes
+    // nor what comes.
+    whenAlphaTransitionsEnd(
+        impl_->mainLoop, kLongestFadeWait, [this, file, done = std::move(done)]() mutable {
+            auto window = impl_->views.keyWindow();
+            if (!window) {
+                impl_->mainLoop.post([done = std::move(done)] { done("there is no window"); });
+                return;
+            }
+            auto legacy = impl_->legacyWebView.last();
+            auto webView = impl_->webViews.last();
+            if (!legacy && !webView) {
+                impl_->mainLoop.post([window, file, done = std::move(done)] {
+                    done(window->snapshot(file, nullptr));
+                });
+                return;
+            }
+            // The window shows what WebKit drew last, which may lag behind the page; WebKit's own
+            // picture of the page is what the page holds now, and takes the web view's place in the
+            // window's.
+            SnapshotDone withPage = [this, file,
+                                     done = std::move(done)](std::optional<std::string> error) {
+                auto shown = impl_->views.keyWindow();
+                if (!shown) {
+                    done("there is no window");
+                    return;
+                }
+                cairo_surface_t* page =
+                    error ? nullptr : cairo_image_surface_create_from_png(file.c_str());
+                if (page != nullptr && cairo_surface_status(page) != CAIRO_STATUS_SUCCESS) {
+                    cairo_surface_destroy(page);
+                    page = nullptr;
+                }
+                done(shown->snapshot(file, page));
+                if (page != nullptr) {
+                    cairo_surface_destroy(page);
+                }
+            };
+            if (legacy) {
+                legacy->snapshot(file, std::move(withPage));
+            } else {
+                webView->snapshot(file, std::move(withPage));
+            }
+        });
 }
 
 }  // namespace marlet

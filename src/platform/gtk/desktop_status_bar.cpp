@@ -15,8 +15,11 @@ void setSourceForStyle(cairo_t* cairo, int style) {
     cairo_set_source_rgb(cairo, level, level, level);
 }
 
+// Where a text stands from the x it is drawn at.
+enum class Align { Start, Centre, End };
+
 void drawText(GtkWidget* widget, cairo_t* cairo, const char* text, double x, double height,
-              bool centred) {
+              Align align) {
     PangoLayout* layout = gtk_widget_create_pango_layout(widget, text);
     PangoFontDescription* font = pango_font_description_from_string("Sans Bold 9");
     pango_layout_set_font_description(layout, font);
@@ -24,7 +27,10 @@ void drawText(GtkWidget* widget, cairo_t* cairo, const char* text, double x, dou
     int width = 0;
     int textHeight = 0;
     pango_layout_get_pixel_size(layout, &width, &textHeight);
-    cairo_move_to(cairo, centred ? x - width / 2.0 : x, (height - textHeight) / 2.0);
+    const double left = align == Align::Centre ? x - width / 2.0
+                        : align == Align::End  ? x - width
+                                               : x;
+    cairo_move_to(cairo, left, (height - textHeight) / 2.0);
     pango_cairo_show_layout(cairo, layout);
     g_object_unref(layout);
 }
@@ -38,11 +44,17 @@ void drawSignal(cairo_t* cairo, double height) {
     cairo_fill(cairo);
 }
 
+constexpr double kBatteryWidth = 22;
+// From the battery's left edge to the right edge of the bar.
+constexpr double kBatteryInset = 8 + kBatteryWidth + 2;
+// Between the charge's text and the battery.
+constexpr double kBatteryGap = 4;
+
 // A full battery at the right edge: outline, charge and terminal.
 void drawBattery(cairo_t* cairo, double width, double height) {
-    const double bodyWidth = 22;
+    const double bodyWidth = kBatteryWidth;
     const double bodyHeight = 10.5;
-    const double x = width - 8 - bodyWidth - 2;
+    const double x = width - kBatteryInset;
     const double y = (height - bodyHeight) / 2.0;
     cairo_set_line_width(cairo, 1);
     cairo_rectangle(cairo, x + 0.5, y + 0.5, bodyWidth - 1, bodyHeight - 1);
@@ -68,13 +80,14 @@ DesktopStatusBar::DesktopStatusBar(NotificationCenter& center, double width, dou
             const double stripHeight = gtk_widget_get_allocated_height(widget);
             setSourceForStyle(cairo, self->style());
             drawSignal(cairo, stripHeight);
-            drawText(widget, cairo, "Marlet", 26, stripHeight, false);
+            drawText(widget, cairo, "Marlet", 26, stripHeight, Align::Start);
             GDateTime* now = g_date_time_new_now_local();
             gchar* clock = g_date_time_format(now, "%H:%M");
-            drawText(widget, cairo, clock, stripWidth / 2, stripHeight, true);
+            drawText(widget, cairo, clock, stripWidth / 2, stripHeight, Align::Centre);
             g_free(clock);
             g_date_time_unref(now);
-            drawText(widget, cairo, "100%", stripWidth - 66, stripHeight, false);
+            drawText(widget, cairo, "100%", stripWidth - kBatteryInset - kBatteryGap, stripHeight,
+                     Align::End);
             drawBattery(cairo, stripWidth, stripHeight);
             return TRUE;
         }),
