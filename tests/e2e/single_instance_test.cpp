@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <future>
 #include <string>
+#include <thread>
 
 #include "marlet_run_fixture.h"
 #include "x_display.h"
@@ -86,7 +87,18 @@ TEST_P(SingleInstanceTest, ASecondHeadlessStartEndsNamingTheFirstAndEverySaveSta
 TEST_P(SingleInstanceTest, ASecondStartOnADisplayBringsTheFirstWindowToTheFront) {
     const auto xvfb = XvfbServer::start(800, 1400);
     startFirst(xvfb->display());
+    XDisplay display(xvfb->display());
+    const auto window = display.findWindow("Marlet E2E");
+    ASSERT_TRUE(window.has_value());
+    const Window other = display.openWindowOnTop(800, 1400);
+    ASSERT_EQ(display.topWindow(), other);
     const ProcessResult second = run(appDir_, {}, xvfb->display());
+    // Raised on the first instance's main loop once it has answered.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (display.topWindow() != window && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(display.topWindow(), window);
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_NE(second.out.find(fmt::format(
                   "org.marlet.e2e is already running with the data folder {} (process {}); its "

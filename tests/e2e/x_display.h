@@ -104,6 +104,36 @@ class XDisplay {
         XSync(display_, False);
     }
 
+    // A window of another program, shown above every other, as one a person opened last.
+    Window openWindowOnTop(unsigned width, unsigned height) {
+        const Window window = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0,
+                                                  width, height, 0, 0, 0);
+        XMapRaised(display_, window);
+        XSync(display_, False);
+        return window;
+    }
+    // The top-level window shown above all the others (the last in the stacking order).
+    std::optional<Window> topWindow() {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        std::optional<Window> top;
+        XSync(display_, False);
+        if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) !=
+            0) {
+            for (unsigned i = count; i > 0 && !top; --i) {
+                XWindowAttributes attributes{};
+                if (XGetWindowAttributes(display_, children[i - 1], &attributes) != 0 &&
+                    attributes.map_state == IsViewable) {
+                    top = children[i - 1];
+                }
+            }
+            XFree(children);
+        }
+        return top;
+    }
+
   private:
     Display* display_;
 };
