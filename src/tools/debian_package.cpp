@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <regex>
@@ -34,6 +34,7 @@ constexpr std::string_view kFallbackVersion = "1.0.0";
 
 // What the package is made of, read from the application folder.
 struct AppFacts {
+    std::string identifier;
     std::string package;
     std::string version;
     std::string name;
@@ -74,6 +75,15 @@ std::string oneLine(std::string_view text) {
     std::ranges::replace_if(
         line, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }, ' ');
     return line;
+}
+
+// Text for a manual page: backslashes as roff writes them, and never a request at the start.
+std::string manText(std::string_view text) {
+    std::string escaped = "\\&";
+    for (char c : text) {
+        escaped += c == '\\' ? std::string("\\e") : std::string(1, c);
+    }
+    return escaped;
 }
 
 // The launch image the icon is made from: the phone's, else the tablet's, else any.
@@ -165,6 +175,7 @@ Result<AppFacts> readApp(const fs::path& folder, const auto& progress) {
         return Error{fmt::format("the identifier {} makes no Debian package name", *identifier)};
     }
     facts.package = *package;
+    facts.identifier = *identifier;
     const std::string* version = infoString(*info, "CFBundleShortVersionString");
     version = version != nullptr || metadata->version.empty() ? version : &metadata->version;
     if (version == nullptr) {
@@ -310,9 +321,10 @@ std::string controlDescription(const AppFacts& facts) {
         appendFolded(rest);
         text += "\n .";
     }
-    appendFolded(fmt::format("{} is a web game; it plays in the Marlet runtime that this package "
-                             "carries, in a window of its own or full screen.",
-                             facts.name));
+    appendFolded(
+        fmt::format("{} is a web game; it plays in the Marlet runtime that this package "
+                    "carries, in a window of its own or full screen.",
+                    facts.name));
     return text;
 }
 
@@ -366,33 +378,41 @@ std::optional<Error> stage(const DebianPackageRequest& request, const AppFacts& 
         }
         return text;
     }();
-    const Values values = {{"@PACKAGE@", facts.package},
-                           {"@VERSION@", facts.version},
-                           {"@NAME@", facts.name},
-                           {"@MAINTAINER@", facts.maintainer},
-                           {"@DATE@", changelogDate()},
-                           {"@AUTHOR@", fmt::format("{} {}", changelogDate().substr(12, 4),
-                                                    facts.author)},
-                           {"@LICENSE@", facts.license.empty() ? "unknown" : facts.license},
-                           {"@SYNOPSIS@", synopsisOf(facts.description)}};
+    const Values values = {
+        {"@PACKAGE@", facts.package},
+        {"@VERSION@", facts.version},
+        {"@NAME@", facts.name},
+        {"@MAINTAINER@", facts.maintainer},
+        {"@DATE@", changelogDate()},
+        {"@AUTHOR@", fmt::format("{} {}", changelogDate().substr(12, 4), facts.author)},
+        {"@LICENSE@", facts.license.empty() ? "unknown" : facts.license},
+        {"@SYNOPSIS@", synopsisOf(facts.description)},
+        {"@MAN_SYNOPSIS@", manText(synopsisOf(facts.description))},
+        {"@MAN_DESCRIPTION@", manText(facts.description)},
+        {"@MAN_NAME@", manText(facts.name)},
+        {"@MAN_IDENTIFIER@", manText(facts.identifier)}};
     progress(fmt::format("Writing the launcher /usr/games/{} and {}.desktop", facts.package,
                          facts.package));
     Values desktopValues = values;
     desktopValues[2].second = escapedName;
     const fs::path doc = share / "doc" / facts.package;
+    const fs::path manual = share / "man/man6" / (facts.package + ".6");
     for (const auto& [path, text, mode] :
          {std::tuple{root / "usr/games" / facts.package, fromTemplate("launcher", values),
                      kProgramMode},
           std::tuple{share / "applications" / (facts.package + ".desktop"),
                      fromTemplate("game.desktop", desktopValues), kFileMode},
           std::tuple{doc / "copyright", fromTemplate("copyright", values), kFileMode},
-          std::tuple{doc / "changelog", fromTemplate("changelog", values), kFileMode}}) {
+          std::tuple{doc / "changelog", fromTemplate("changelog", values), kFileMode},
+          std::tuple{manual, fromTemplate("game.6", values), kFileMode}}) {
         if (auto failure = writeText(path, text, mode)) {
             return failure;
         }
     }
-    if (runCommand({"gzip", "-9n", (doc / "changelog").string()}).exitCode != 0) {
-        return Error{"gzip could not compress the changelog"};
+    for (const fs::path& compressed : {doc / "changelog", manual}) {
+        if (runCommand({"gzip", "-9n", compressed.string()}).exitCode != 0) {
+            return Error{fmt::format("gzip could not compress {}", compressed.filename().string())};
+        }
     }
 
     progress(fmt::format("Making the {0}x{0} icon from {1}", kIconSize,
@@ -419,10 +439,9 @@ std::optional<Error> stage(const DebianPackageRequest& request, const AppFacts& 
                          request.runtimeProgram.string(), facts.package));
     fs::create_directories(runtime.parent_path(), error);
     fs::permissions(runtime.parent_path(), kProgramMode, error);
-    const CommandOutput strip =
-        runCommand({"strip", "--strip-unneeded", "--remove-section=.comment",
-                    "--remove-section=.note", "-o", runtime.string(),
-                    request.runtimeProgram.string()});
+    const CommandOutput strip = runCommand(
+        {"strip", "--strip-unneeded", "--remove-section=.comment", "--remove-section=.note", "-o",
+         runtime.string(), request.runtimeProgram.string()});
     if (strip.exitCode != 0) {
         return Error{strip.exitCode == 127 || strip.exitCode == -1
                          ? "strip is missing: install binutils"
@@ -501,8 +520,8 @@ Result<fs::path> buildDebianPackage(const DebianPackageRequest& request) {
     const fs::path scratch(pattern);
     const fs::path root = scratch / "root";
     const fs::path built = scratch / "package.deb";
-    const fs::path target =
-        request.outputFolder / fmt::format("{}_{}_{}.deb", facts->package, facts->version, architecture);
+    const fs::path target = request.outputFolder / fmt::format("{}_{}_{}.deb", facts->package,
+                                                               facts->version, architecture);
     fs::create_directory(root, error);
     fs::permissions(root, kProgramMode, error);
     std::optional<Error> failure = stage(request, *facts, architecture, scratch, root);

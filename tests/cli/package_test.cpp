@@ -61,7 +61,8 @@ TEST(PackageCommand, PackageOfACreatedGameInstallsAndItsLauncherStartsTheGame) {
                              "marlet_file_confinement.so\n",
                              "./usr/share/applications/org.example.lanes.desktop\n",
                              "./usr/share/icons/hicolor/256x256/apps/org.example.lanes.png\n",
-                             "./usr/share/doc/org.example.lanes/copyright\n"}) {
+                             "./usr/share/doc/org.example.lanes/copyright\n",
+                             "./usr/share/man/man6/org.example.lanes.6.gz\n"}) {
         EXPECT_TRUE(contains(contents.out, path)) << path << "\n" << contents.out;
     }
     EXPECT_FALSE(contains(contents.out, ".git")) << contents.out;
