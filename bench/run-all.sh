@@ -22,6 +22,7 @@ else
   echo "running the benchmarks (outputs in $work)" >&2
   "$root/bench/server/compare_nginx.sh" "$BUILD_DIR/apps/marlet/marlet" >"$work/server.txt" 2>&1
   "$root/bench/webview/run_webview_bench.sh" >"$work/webview.txt" 2>&1
+  "$root/bench/webview/run_game_fps_bench.sh" >"$work/game_fps.txt" 2>&1
   "$root/bench/run_bridge_bench.sh" --benchmark_filter='BM_CommandRoundTrip/1000' \
     --benchmark_repetitions=5 >"$work/bridge.txt" 2>&1
   "$root/bench/run_json_bench.sh" --benchmark_repetitions=5 >"$work/json.txt" 2>&1
@@ -36,10 +37,10 @@ row() {  # FIGURE MARLET REFERENCE RATIO GOAL
 }
 # A row of the server table: marlet, nginx, ratio.
 server() { awk -F'|' -v label="$1" 'index($2, label) { gsub(/ /, ""); print $3, $4, $5 }' "$work/server.txt"; }
-# A row of the web view table: raw, marlet, ratio, fallback, ratio.
-# A row of the web view table: raw, marlet, ratio, fallback, ratio (then the goal's two words).
+# A row of the web view table (or of the game's, given): raw, marlet, ratio, fallback, ratio
+# (then the goal's two words).
 webview() { awk -v label="$1" 'index($0, label) == 1 { n = split($0, f, " "); print f[n-6], f[n-5], f[n-4], f[n-3], f[n-2] }' \
-  "$work/webview.txt"; }
+  "${2:-$work/webview.txt}"; }
 
 echo
 echo "$(date -u -r "$work/webview.txt" '+%Y-%m-%d %H:%M UTC'), $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')), $(sed 's/.*\(load average\)/\1/' "$work/load.txt" 2>/dev/null)"
@@ -59,6 +60,9 @@ row "  fallback engine" "$fb" "$raw" "$fr" ""
 read -r raw m r fb fr < <(webview "start-up to loaded page, ms")
 row "start-up to loaded page, ms (vs raw)" "$m" "$raw" "$r" "<= 1.10x"
 row "  fallback engine" "$fb" "$raw" "$fr" ""
+read -r raw m r fb fr < <(webview "game frames per second" "$work/game_fps.txt")
+row "PixiJS game frames/s (vs raw WebKitGTK)" "$m" "$raw" "$r" ">= 1.00x"
+row "  fallback engine" "$fb" "$raw" "$fr" ">= 1.00x"
 # Wall time per command (the long batch is decoded on a worker thread), and the main thread's
 # CPU time per command.
 read -r wall cpu < <(awk '/_median/ { printf "%.0f %.0f\n", $2 / 1000, $4 / 1000 }' "$work/bridge.txt")

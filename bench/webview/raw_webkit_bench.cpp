@@ -1,7 +1,8 @@
 // The baseline of the web view benchmark: a minimal WebKitGTK program without the framework.
 // It loads the benchmark page from a file URL, answers each message the page posts on its
 // "bench" channel with one evaluation, and prints the page's figures ("BENCH ..." lines) and
-// the moment the page had loaded ("BENCH loaded <realtime ns>").
+// the moment the page had loaded ("BENCH loaded <realtime ns>"). Any other report ends the run
+// (the game page's frame rate, which asks for nothing). The page is a file, or a URL.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -72,7 +73,7 @@ void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer) {
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: raw_webkit_bench PAGE.html\n");
+        std::fprintf(stderr, "usage: raw_webkit_bench PAGE.html|URL\n");
         return 2;
     }
     gtk_init(&argc, &argv);
@@ -88,9 +89,14 @@ int main(int argc, char** argv) {
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(webView));
     gtk_widget_show_all(window);
 
-    char* uri = g_filename_to_uri(argv[1], nullptr, nullptr);
-    webkit_web_view_load_uri(webView, uri);
-    g_free(uri);
+    const std::string page = argv[1];
+    if (page.find("://") != std::string::npos) {
+        webkit_web_view_load_uri(webView, page.c_str());
+    } else {
+        char* uri = g_filename_to_uri(page.c_str(), nullptr, nullptr);
+        webkit_web_view_load_uri(webView, uri);
+        g_free(uri);
+    }
     gtk_main();
     return 0;
 }

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Frames per second of a PixiJS game (game/: the end-to-end Pixi game's level, picture and
+# loader, with 1,000 of its coins flying about) over 5 s, after 1 s of warm-up: in the raw
+# WebKitGTK program and through Marlet on both engines (the modern one serves the page on
+# localhost, the fallback one loads its file; the raw program gets it from a plain HTTP server
+# on localhost, as a raw file page could not read its assets with Pixi's loader), in the
+# same 375x667 window at scale 2, on the same X server, RUNS times each (interleaved); medians
+# compared with the raw program. The container should cost no frames (ratio >= 1.00x).
+# Without a display it runs itself under xvfb-run.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="${BUILD_DIR:-$root/build-bench-release}"
+runs="${RUNS:-5}"
+
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1024x1600x24" "$0" "$@"
+fi
+
+pixi="$root/js/node_modules/pixi.js/dist/pixi.min.js"
+if [ ! -f "$pixi" ]; then
+  echo "$pixi is missing: run scripts/setup.sh (npm ci in js/)" >&2
+  exit 1
+fi
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMARLET_BENCH=ON \
+  -DMARLET_TESTS=OFF >/dev/null
+cmake --build "$build" -j2 --target raw_webkit_bench marlet_webview_bench \
+  marlet_file_confinement >/dev/null
+
+work="$(mktemp -d)"
+trap '[ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"' EXIT
+cp -r "$root/bench/webview/game" "$work/app"
+cp "$root/bench/webview/app/Info.plist" "$work/app/"
+cp "$root/js/marlet.js" "$work/app/www/marlet.js"
+mkdir -p "$work/app/www/lib"
+cp "$pixi" "$work/app/www/lib/"
+cp -r "$root/tests/e2e/apps/games/assets" "$work/app/www/assets"
+cp -r "$work/app" "$work/app-fallback"
+sed -i 's/"MLTWKWebViewEngine"/"MLTUIWebViewEngine"/' "$work/app-fallback/config.xml"
+# Both programs see the device's pixel ratio.
+export GDK_SCALE=2
+
+python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$work/app/www" >"$work/http.log" 2>&1 &
+server=$!
+trap 'kill "$server" 2>/dev/null; [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"' EXIT
+for _ in $(seq 50); do
+  port="$(sed -n 's/.* port \([0-9]*\) .*/\1/p' "$work/http.log")"
+  [ -n "$port" ] && break
+  sleep 0.1
+done
+
+for _ in $(seq "$runs"); do
+  "$build/bench/webview/raw_webkit_bench" "http://127.0.0.1:$port/index.html" >>"$work/raw.out"
+  "$build/bench/webview/marlet_webview_bench" "$work/app" "$work/data" >>"$work/marlet.out"
+  "$build/bench/webview/marlet_webview_bench" "$work/app-fallback" "$work/data-fallback" \
+    >>"$work/fallback.out"
+done
+
+if grep -h "^BENCH failed" "$work"/*.out >&2; then
+  exit 1
+fi
+median() {  # FILE: the median of its "BENCH fps" figures
+  awk '$1 == "BENCH" && $2 == "fps" { print $3 }' "$1" | sort -g |
+    awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+raw="$(median "$work/raw.out")"
+marlet="$(median "$work/marlet.out")"
+fallback="$(median "$work/fallback.out")"
+printf '%-30s %10s %10s %8s %10s %8s %s\n' "figure (median of $runs)" raw marlet ratio fallback \
+  ratio goal
+awk -v raw="$raw" -v marlet="$marlet" -v fallback="$fallback" \
+  'BEGIN { printf "%-30s %10.1f %10.1f %7.2fx %10.1f %7.2fx %s\n", "game frames per second", raw,
+           marlet, marlet / raw, fallback, fallback / raw, ">= 1.00x" }'
