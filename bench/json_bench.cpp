@@ -1,5 +1,5 @@
-// Decoding command batches into Value beside simdjson's DOM parser on the same text, and
-// writing the JSON of a typical plugin result.
+// Decoding command batches (into the queue's flat form, and into Value as readJson does) beside
+// simdjson's DOM parser on the same text, and writing the JSON of a typical plugin result.
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "bridge/decoded_batch.h"
 #include "bridge/invoked_url_command.h"
 #include "bridge/plugin_result.h"
 #include "foundation/json.h"
@@ -67,19 +68,37 @@ void decodeToValue(benchmark::State& state) {
 }
 BENCHMARK(decodeToValue)->Unit(benchmark::kMicrosecond);
 
+// The batch decoded, then every command made and every argument read, as plugins read them.
 void decodeToCommands(benchmark::State& state) {
     const std::string& batch = commandBatch();
     for (auto _ : state) {
-        auto value = readJson(batch);
-        std::size_t commands = 0;
-        for (Value& message : value->asList()) {
-            commands += MLTInvokedUrlCommand::commandFromJson(std::move(message)).has_value();
+        auto decoded = MLTDecodedBatch::decode(batch);
+        std::size_t arguments = 0;
+        for (std::size_t i = 0; i < decoded->size(); ++i) {
+            auto command = MLTInvokedUrlCommand::fromBatch(decoded, i);
+            for (std::size_t index = 0; index < command->argumentCount(); ++index) {
+                arguments += command->argumentAtIndex(index).has_value();
+            }
         }
-        benchmark::DoNotOptimize(commands);
+        benchmark::DoNotOptimize(arguments);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(batch.size()));
 }
 BENCHMARK(decodeToCommands)->Unit(benchmark::kMicrosecond);
+
+// What the command queue does with a batch: decoded into the flat form the commands read their
+// arguments from.
+void decodeBatch(benchmark::State& state) {
+    const std::string& batch = commandBatch();
+    for (auto _ : state) {
+        auto decoded = MLTDecodedBatch::decode(batch);
+        if (!decoded)
+            state.SkipWithError("not decoded");
+        benchmark::DoNotOptimize(decoded);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(batch.size()));
+}
+BENCHMARK(decodeBatch)->Unit(benchmark::kMicrosecond);
 
 void simdjsonDomParse(benchmark::State& state) {
     const simdjson::padded_string batch(commandBatch());

@@ -66,10 +66,10 @@ row "  fallback engine" "$fb" "$raw" "$fr" ">= 1.00x"
 # Wall time per command (the long batch is decoded on a worker thread), and the main thread's
 # CPU time per command.
 read -r wall cpu < <(awk '/_median/ { printf "%.0f %.0f\n", $2 / 1000, $4 / 1000 }' "$work/bridge.txt")
-row "native cost per command, batches of 1000" "$wall ns" "" "" "< 1 us"
+row "native cost per command, batches of 1000" "$wall ns" "" "" "< 0.5 us"
 row "  of which main thread CPU" "$cpu ns" "" "" ""
-decode="$(awk '/^decodeToValue takes/ { print $3 }' "$work/json.txt")"
-row "batch decode, 1 MiB (vs simdjson DOM)" "" "" "$decode" "within 3x"
+decode="$(awk '/^decodeBatch takes/ { print $3 }' "$work/json.txt")"
+row "batch decode, 1 MiB (vs simdjson DOM)" "" "" "$decode" "within 2x"
 whitelist="$(python3 -c '
 import json, sys
 runs = json.load(open(sys.argv[1]))["benchmarks"]

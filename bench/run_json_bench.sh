@@ -15,7 +15,8 @@ runs = {}
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
     if b.get("aggregate_name", "median") == "median":
         runs[b["run_name"]] = b["cpu_time"]
-for name in ("decodeToValue", "rapidjsonSaxOnly"):
+goals = {"decodeBatch": " (goal: within 2x)"}
+for name in ("decodeBatch", "decodeToCommands", "decodeToValue", "rapidjsonSaxOnly"):
     ratio = runs[name] / runs["simdjsonDomParse"]
-    print(f"{name} takes {ratio:.1f}x the CPU time of simdjson's DOM parse (goal: within 3x)")
+    print(f"{name} takes {ratio:.1f}x the CPU time of simdjson's DOM parse{goals.get(name, '')}")
 PY

@@ -9,6 +9,7 @@
 
 #include "bridge/bridge_host.h"
 #include "bridge/command_delegate.h"
+#include "bridge/decoded_batch.h"
 #include "bridge/feature_lines.h"
 #include "bridge/invoked_url_command.h"
 #include "bridge/json_helpers.h"
@@ -26,8 +27,8 @@ namespace {
 
 constexpr char kFetchMessagesStatement[] = "marlet.require('marlet/exec').nativeFetchMessages()";
 
-// The messages of a batch text; none (after one log line) when it is not a list.
-std::optional<List> decodeBatch(std::string_view text) {
+// The messages of a batch text read as values; none (after one log line) when it is not a list.
+std::optional<List> readBatch(std::string_view text) {
     std::optional<Value> decoded = mlt_JSONObject(text);
     if (!decoded) {
         return std::nullopt;  // the reader has logged why
@@ -72,9 +73,34 @@ struct MLTCommandQueue::BatchHolder {
     bool decoded = false;
     // Main thread: decoded was seen true.
     bool ready = false;
+    // The decoded batch, or, when simdjson did not take the text, the messages readJson read.
+    std::shared_ptr<const MLTDecodedBatch> batch;
     List messages;
     std::size_t next = 0;
+
+    std::size_t size() const { return batch ? batch->size() : messages.size(); }
 };
+
+// A message to run: its place in a decoded batch, or the message itself.
+struct MLTCommandQueue::PendingMessage {
+    std::shared_ptr<const MLTDecodedBatch> batch;
+    std::size_t index = 0;
+    Value value;
+};
+
+namespace {
+
+// Decodes the text, filling the batch or the messages; both stay empty when the text is no
+// batch. A malformed text fills neither, so none of its commands runs.
+void decodeInto(std::string_view text, std::shared_ptr<const MLTDecodedBatch>& batch,
+                List& messages) {
+    batch = MLTDecodedBatch::decode(text);
+    if (!batch) {
+        messages = readBatch(text).value_or(List());
+    }
+}
+
+}  // namespace
 
 MLTCommandQueue::MLTCommandQueue(const std::weak_ptr<MLTBridgeHost>& viewController)
     : viewController_(viewController), platform_(viewController.lock()->platform()) {}
@@ -95,16 +121,19 @@ void MLTCommandQueue::enqueueCommandBatch(std::string batchJSON) {
     if (batchJSON.size() < kBackgroundDecodeThreshold ||
         (batchJSON.size() < 3 * kBackgroundDecodeThreshold &&
          utf16Length(batchJSON) < kBackgroundDecodeThreshold)) {
-        holder->messages = decodeBatch(batchJSON).value_or(List());
+        decodeInto(batchJSON, holder->batch, holder->messages);
         holder->decoded = true;
         return;
     }
     platform_.backgroundQueue.run([holder, text = std::move(batchJSON), queue = weak_from_this(),
                                    &loop = platform_.mainLoop] {
-        std::optional<List> messages = decodeBatch(text);
+        std::shared_ptr<const MLTDecodedBatch> batch;
+        List messages;
+        decodeInto(text, batch, messages);
         {
             std::lock_guard lock(holder->mutex);
-            holder->messages = std::move(messages).value_or(List());
+            holder->batch = std::move(batch);
+            holder->messages = std::move(messages);
             holder->decoded = true;
         }
         loop.post([queue] {
@@ -133,7 +162,7 @@ void MLTCommandQueue::fetchCommandsFromJs() {
         });
 }
 
-std::optional<Value> MLTCommandQueue::takeNextMessage() {
+std::optional<MLTCommandQueue::PendingMessage> MLTCommandQueue::takeNextMessage() {
     while (!queue_.empty()) {
         BatchHolder& holder = *queue_.front();
         // Once seen decoded, a batch is the main thread's alone: no lock per message.
@@ -145,9 +174,11 @@ std::optional<Value> MLTCommandQueue::takeNextMessage() {
             holder.ready = true;
         }
         // Decoded batches belong to the main thread alone.
-        if (holder.next < holder.messages.size()) {
-            Value message = std::move(holder.messages[holder.next++]);
-            if (holder.next == holder.messages.size()) {
+        if (holder.next < holder.size()) {
+            const std::size_t index = holder.next++;
+            PendingMessage message{holder.batch, index,
+                                   holder.batch ? Value() : std::move(holder.messages[index])};
+            if (holder.next == holder.size()) {
                 queue_.pop_front();
             }
             return message;
@@ -183,8 +214,8 @@ void MLTCommandQueue::executePending(RunReply reply) {
     } runEnd{startExecutionTime_, runEndHandler_, std::move(reply)};
 
     while (auto message = takeNextMessage()) {
-        executeMessage(std::move(*message));
-        if (!queue_.empty() && clock_() - *startExecutionTime_ > kMaxExecutionTime) {
+        const Clock::time_point ended = runMessage(std::move(*message));
+        if (!queue_.empty() && ended - *startExecutionTime_ > kMaxExecutionTime) {
             scheduleExecutePending();
             return;
         }
@@ -197,6 +228,17 @@ void MLTCommandQueue::scheduleExecutePending() {
             self->executePending();
         }
     });
+}
+
+MLTCommandQueue::Clock::time_point MLTCommandQueue::runMessage(PendingMessage message) {
+    if (!message.batch) {
+        executeMessage(std::move(message.value));
+    } else if (auto command = MLTInvokedUrlCommand::fromBatch(message.batch, message.index)) {
+        return dispatch(*command).ended;
+    } else {
+        executeMessage(message.batch->message(message.index));
+    }
+    return clock_();
 }
 
 bool MLTCommandQueue::executeMessage(Value message, const std::optional<std::string>& unreadable) {
@@ -218,6 +260,10 @@ bool MLTCommandQueue::executeMessage(Value message, const std::optional<std::str
 }
 
 bool MLTCommandQueue::execute(const MLTInvokedUrlCommand& command) {
+    return dispatch(command).called;
+}
+
+MLTCommandQueue::Dispatch MLTCommandQueue::dispatch(const MLTInvokedUrlCommand& command) {
     const std::string& service = command.className();
     const std::string& action = command.methodName();
     auto host = viewController_.lock();
@@ -231,7 +277,7 @@ bool MLTCommandQueue::execute(const MLTInvokedUrlCommand& command) {
             answerFailure(delegate, command.callbackId(), CommandStatus::InvalidAction,
                           fmt::format("the command names no action (service '{}')", service));
         }
-        return false;
+        return {false, clock_()};
     }
 
     // Everything the page's command sets off is guarded: a plugin that throws, while it is
@@ -246,7 +292,7 @@ bool MLTCommandQueue::execute(const MLTInvokedUrlCommand& command) {
                       fmt::format("the plugin of service '{}' (action '{}') could not be "
                                   "created: {}",
                                   service, action, why));
-        return false;
+        return {false, clock_()};
     }
     if (!plugin) {
         // The fixed text, then what to write.
@@ -258,7 +304,7 @@ bool MLTCommandQueue::execute(const MLTInvokedUrlCommand& command) {
                       fmt::format("no plugin for service '{}' (action '{}'); check the plugin "
                                   "mapping in config.xml",
                                   service, action));
-        return false;
+        return {false, clock_()};
     }
 
     const Clock::time_point started = clock_();
@@ -276,12 +322,13 @@ bool MLTCommandQueue::execute(const MLTInvokedUrlCommand& command) {
         answerFailure(delegate, command.callbackId(), CommandStatus::Error,
                       fmt::format("action '{}' of service '{}' failed: {}", action, service, why));
     }
-    const std::chrono::duration<double, std::milli> elapsed = clock_() - started;
+    const Clock::time_point ended = clock_();
+    const std::chrono::duration<double, std::milli> elapsed = ended - started;
     if (elapsed > kSlowCommandTime) {
         Log::line("THREAD WARNING: ['{}'] took '{:f}' ms. Plugin should use a background thread.",
                   service, elapsed.count());
     }
-    return called;
+    return {called, ended};
 }
 
 }  // namespace marlet

@@ -80,10 +80,19 @@ class MLTCommandQueue : public std::enable_shared_from_this<MLTCommandQueue> {
 
   private:
     struct BatchHolder;
+    struct PendingMessage;
 
     // Takes the next message, dropping the holder once its batch is used up. Nullopt when the
     // head batch is still being decoded.
-    std::optional<Value> takeNextMessage();
+    std::optional<PendingMessage> takeNextMessage();
+    // Returns the clock's reading after the message ran, for the time slice.
+    Clock::time_point runMessage(PendingMessage message);
+    // What execute() does; also gives the reading it took after the action, or after failing.
+    struct Dispatch {
+        bool called;
+        Clock::time_point ended;
+    };
+    Dispatch dispatch(const MLTInvokedUrlCommand& command);
     void scheduleExecutePending();
 
     std::int64_t lastCommandQueueFlushRequestId_ = 0;

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "bridge/decoded_batch.h"
 #include "foundation/base64.h"
 #include "foundation/json.h"
 
@@ -16,9 +17,9 @@ constexpr std::size_t kLoggedMessageLimit = 200;
 
 // What is wrong when a position of a command message holds the wrong kind of value.
 constexpr const char* kWrongPosition[] = {"the callback id (position 0) is not a string or null",
-                                      "the service (position 1) is not a string",
-                                      "the action (position 2) is not a string",
-                                      "the arguments (position 3) are not a list"};
+                                          "the service (position 1) is not a string",
+                                          "the action (position 2) is not a string",
+                                          "the arguments (position 3) are not a list"};
 
 // The base64 text of a binary wrapper: {"MLTType": "ArrayBuffer", "data": text}. A "data" that
 // is not a string gives nullptr, and the wrapper stays a dictionary.
@@ -32,6 +33,16 @@ const std::string* wrappedBase64(const Value& argument) {
         return nullptr;
     const Value* data = wrapper->find("data");
     return data ? data->string() : nullptr;
+}
+
+// Only the top level: wrappers nested deeper stay dictionaries. A wrapper whose "data" is not
+// base64 text stays a dictionary too, for the plugin to refuse as a wrong type.
+void massageArgument(Value& argument) {
+    const std::string* data = wrappedBase64(argument);
+    if (!data)
+        return;
+    if (auto bytes = base64Decode(*data))
+        argument = Value(std::move(*bytes));
 }
 
 }  // namespace
@@ -50,6 +61,19 @@ std::optional<MLTInvokedUrlCommand> MLTInvokedUrlCommand::initFromJson(Value mes
         id = std::move(*text);
     return MLTInvokedUrlCommand(std::move(*parts[3].list()), std::move(id),
                                 std::move(*parts[1].string()), std::move(*parts[2].string()));
+}
+
+std::optional<MLTInvokedUrlCommand> MLTInvokedUrlCommand::fromBatch(
+    const std::shared_ptr<const MLTDecodedBatch>& batch, std::size_t message) {
+    auto parts = batch->commandParts(message);
+    if (!parts) {
+        return std::nullopt;
+    }
+    std::optional<std::string> id;
+    if (parts->callbackId)
+        id.emplace(*parts->callbackId);
+    return MLTInvokedUrlCommand(batch, message, std::move(id), std::string(parts->service),
+                                std::string(parts->action));
 }
 
 std::optional<std::string> MLTInvokedUrlCommand::invalidMessageReason(const Value& message) {
@@ -91,27 +115,48 @@ MLTInvokedUrlCommand::MLTInvokedUrlCommand(List arguments, std::optional<std::st
       className_(std::move(className)),
       methodName_(std::move(methodName)),
       arguments_(std::move(arguments)) {
-    massageArguments();
+    for (Value& argument : arguments_) massageArgument(argument);
 }
 
-void MLTInvokedUrlCommand::massageArguments() {
-    // Only the top level: wrappers nested deeper stay dictionaries. A wrapper whose "data" is
-    // not base64 text stays a dictionary too, for the plugin to refuse as a wrong type.
-    for (Value& argument : arguments_) {
-        const std::string* data = wrappedBase64(argument);
-        if (!data)
-            continue;
-        if (auto bytes = base64Decode(*data))
-            argument = Value(std::move(*bytes));
+MLTInvokedUrlCommand::MLTInvokedUrlCommand(std::shared_ptr<const MLTDecodedBatch> batch,
+                                           std::size_t message,
+                                           std::optional<std::string> callbackId,
+                                           std::string className, std::string methodName)
+    : callbackId_(std::move(callbackId)),
+      className_(std::move(className)),
+      methodName_(std::move(methodName)),
+      batch_(std::move(batch)),
+      message_(message) {}
+
+List MLTInvokedUrlCommand::arguments() const {
+    if (!batch_)
+        return arguments_;
+    List arguments;
+    arguments.reserve(argumentCount());
+    while (auto argument = batch_->argument(message_, arguments.size())) {
+        massageArgument(*argument);
+        arguments.push_back(std::move(*argument));
     }
+    return arguments;
+}
+
+std::size_t MLTInvokedUrlCommand::argumentCount() const {
+    return batch_ ? batch_->argumentCount(message_) : arguments_.size();
 }
 
 std::optional<Value> MLTInvokedUrlCommand::argumentAtIndex(
     std::size_t index, std::optional<Value> withDefault,
     std::optional<Value::Kind> andClass) const {
-    if (index >= arguments_.size())
+    std::optional<Value> read;
+    if (batch_) {
+        read = batch_->argument(message_, index);
+        if (!read)
+            return withDefault;
+        massageArgument(*read);
+    } else if (index >= arguments_.size()) {
         return withDefault;
-    const Value& argument = arguments_[index];
+    }
+    const Value& argument = batch_ ? *read : arguments_[index];
     if (argument.isNull())
         return withDefault;
     if (andClass) {
@@ -120,6 +165,8 @@ std::optional<Value> MLTInvokedUrlCommand::argumentAtIndex(
         if (!matches)
             return withDefault;
     }
+    if (read)
+        return read;
     return argument;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -8,8 +9,11 @@
 
 namespace marlet {
 
+class MLTDecodedBatch;
+
 // One call from the page: [callbackId or null, service, action, [arguments...]], parsed and
-// immutable. Binary wrappers at the top level of the arguments arrive as Bytes.
+// immutable. Binary wrappers at the top level of the arguments arrive as Bytes. A command of a
+// decoded batch reads each argument from the batch when it is asked for, and keeps the batch.
 class MLTInvokedUrlCommand {
   public:
     // Both give no command when the message is not a list that starts with a string or null, a
@@ -17,6 +21,9 @@ class MLTInvokedUrlCommand {
     // are ignored.
     static std::optional<MLTInvokedUrlCommand> commandFromJson(Value message);
     static std::optional<MLTInvokedUrlCommand> initFromJson(Value message);
+    // The same for a message of a decoded batch.
+    static std::optional<MLTInvokedUrlCommand> fromBatch(
+        const std::shared_ptr<const MLTDecodedBatch>& batch, std::size_t message);
     // What keeps a message from being a command, in words ("the service (position 1) is not a
     // string"); none when it is one.
     static std::optional<std::string> invalidMessageReason(const Value& message);
@@ -36,15 +43,21 @@ class MLTInvokedUrlCommand {
     const std::optional<std::string>& callbackId() const { return callbackId_; }
     const std::string& className() const { return className_; }
     const std::string& methodName() const { return methodName_; }
-    const List& arguments() const { return arguments_; }
+    List arguments() const;
+    std::size_t argumentCount() const;
 
   private:
-    void massageArguments();
+    MLTInvokedUrlCommand(std::shared_ptr<const MLTDecodedBatch> batch, std::size_t message,
+                         std::optional<std::string> callbackId, std::string className,
+                         std::string methodName);
 
     std::optional<std::string> callbackId_;
     std::string className_;
     std::string methodName_;
+    // Made of values: the arguments. Of a batch: none, the batch and the message's place in it.
     List arguments_;
+    std::shared_ptr<const MLTDecodedBatch> batch_;
+    std::size_t message_ = 0;
 };
 
 }  // namespace marlet

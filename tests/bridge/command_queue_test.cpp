@@ -124,6 +124,20 @@ TEST_F(CommandQueueTest, AnInvalidMessageIsSkippedAndItsBatchGoesOn) {
     EXPECT_EQ(log.lines().size(), 1u);
 }
 
+// The batch's form changes with the text; what runs does not.
+TEST_F(CommandQueueTest, ABatchRunsAsItsValuesReadWhateverItHolds) {
+    // An integer beyond 64 bits is read as a double: the commands run.
+    run(R"([["a","Echo","echo",["1"]],["b","Echo","echo",[18446744073709551616]]])");
+    EXPECT_THAT(echo->calls, ElementsAre("a", "b"));
+    EXPECT_THAT(evaluated(), ElementsAre(callback("a", 1, R"("1")"),
+                                         callback("b", 9, R"("expected a string")")));
+    // A fault in a late message: nothing runs.
+    echo->calls.clear();
+    run(R"([["a","Echo","echo",["1"]],["b","Echo","echo",["\udc00"]]])");
+    EXPECT_THAT(echo->calls, IsEmpty());
+    EXPECT_THAT(log.lines(), ElementsAre(StartsWith("NSString JSONObject error: ")));
+}
+
 TEST_F(CommandQueueTest, YieldsAfterTheCommandThatPassesEightMilliseconds) {
     std::string batch = "[";
     for (int i = 0; i < 7; ++i) {

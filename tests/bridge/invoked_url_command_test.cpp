@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bridge/decoded_batch.h"
 #include "foundation/json.h"
 #include "support/log_capture.h"
 
@@ -110,8 +111,48 @@ TEST(InvokedUrlCommandTest, PluginsBuildCommandsThemselves) {
     EXPECT_EQ(cmd.methodName(), "write");
 }
 
+// The command the queue makes of a message of a decoded batch.
+std::optional<MLTInvokedUrlCommand> batchCommand(std::string_view message) {
+    const auto batch = MLTDecodedBatch::decode("[" + std::string(message) + "]");
+    EXPECT_TRUE(batch) << message;
+    return batch ? MLTInvokedUrlCommand::fromBatch(batch, 0) : std::nullopt;
+}
+
+TEST(InvokedUrlCommandTest, CommandsOfADecodedBatchAreTheCommandsOfItsValues) {
+    const char* messages[] = {
+        R"(["File123", "File", "readAsText", ["a.txt", 0, null, {"k": [1.5, "x"]}]])",
+        R"([null, "Device", "getDeviceInfo", [], "extra"])",
+        R"(["id", "S", "a", ["before", {"MLTType": "ArrayBuffer", "data": "AAEC"},
+            {"MLTType": "ArrayBuffer", "data": "not base64!"},
+            [{"MLTType": "ArrayBuffer", "data": "AAEC"}]]])",
+        R"(["id", "Svc", "act"])",
+        R"([1, "Svc", "act", []])",
+        R"(["id", null, "act", []])",
+        R"(["id", "Svc", 7, []])",
+        R"(["id", "Svc", "act", {"0": 1}])",
+        R"({"callbackId": "x"})",
+    };
+    for (const char* message : messages) {
+        SCOPED_TRACE(message);
+        const auto expected = command(message);
+        const auto cmd = batchCommand(message);
+        ASSERT_EQ(cmd.has_value(), expected.has_value());
+        if (!cmd) {
+            continue;
+        }
+        EXPECT_EQ(cmd->callbackId(), expected->callbackId());
+        EXPECT_EQ(cmd->className(), expected->className());
+        EXPECT_EQ(cmd->methodName(), expected->methodName());
+        EXPECT_EQ(Value(cmd->arguments()), Value(expected->arguments()));
+        EXPECT_EQ(cmd->argumentCount(), expected->arguments().size());
+        const MLTInvokedUrlCommand copy = *cmd;  // keeps the batch alive
+        EXPECT_EQ(Value(copy.arguments()), Value(expected->arguments()));
+    }
+}
+
 TEST(InvokedUrlCommandTest, ArgumentAtIndex) {
-    MLTInvokedUrlCommand cmd(List{"text", null, 5, 2.5, true}, "id", "S", "a");
+    const MLTInvokedUrlCommand made(List{"text", null, 5, 2.5, true}, "id", "S", "a");
+    const MLTInvokedUrlCommand read = *batchCommand(R"(["id","S","a",["text",null,5,2.5,true]])");
     struct Case {
         std::size_t index;
         std::optional<Value> fallback;
@@ -133,7 +174,8 @@ TEST(InvokedUrlCommandTest, ArgumentAtIndex) {
         {4, Value(false), Value::Kind::Bool, Value(true)},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(cmd.argumentAtIndex(c.index, c.fallback, c.kind), c.expected) << c.index;
+        EXPECT_EQ(made.argumentAtIndex(c.index, c.fallback, c.kind), c.expected) << c.index;
+        EXPECT_EQ(read.argumentAtIndex(c.index, c.fallback, c.kind), c.expected) << c.index;
     }
 }
 

@@ -113,10 +113,11 @@ void MLTFile::doCopyMove(const MLTInvokedUrlCommand& command, bool isCopy) {
     MLTFilesystemURL source = fileSystemURLforArg(sourceArg);
     MLTFilesystemURL destination = fileSystemURLforArg(destinationArg);
     std::string newName;
-    if (command.arguments().size() < 3) {
+    if (command.argumentCount() < 3) {
         newName = lastPathComponent(source.url());
     } else {
-        const std::string* given = command.arguments()[2].string();
+        const std::optional<Value> argument = command.argumentAtIndex(2);
+        const std::string* given = argument ? argument->string() : nullptr;
         if (given == nullptr || given->find(':') != std::string::npos) {
             sendPluginResult(fileErrorResult(FileError::Encoding), command.callbackId());
             return;
