@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -15,7 +16,7 @@ class MLTBinaryResultChannel {
 
     // An absolute URL the page may fetch the bytes from once, soon; none when the page shown
     // cannot (another origin, no server listening).
-    virtual std::optional<std::string> offerOnce(const Bytes& bytes) = 0;
+    virtual std::optional<std::string> offerOnce(std::shared_ptr<const Bytes> bytes) = 0;
 };
 
 }  // namespace marlet

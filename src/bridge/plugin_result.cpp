@@ -1,5 +1,6 @@
 #include "bridge/plugin_result.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <utility>
@@ -22,44 +23,37 @@ constexpr std::array<std::string_view, 10> kStatusTexts = {
 std::atomic<bool> verbose{false};
 
 constexpr char kBinaryType[] = "ArrayBuffer";
+constexpr char kMultipartType[] = "MultiPart";
 
-Value binaryWrapper(Bytes bytes) {
-    return Dictionary{{"MLTType", kBinaryType}, {"data", std::move(bytes)}};
-}
-
-// The bytes of a wrapper that still holds them.
-const Bytes* heldBytes(const Value& value) {
-    const Dictionary* wrapper = value.dictionary();
-    const Value* type = wrapper ? wrapper->find("MLTType") : nullptr;
-    if (type == nullptr || type->string() == nullptr || *type->string() != kBinaryType) {
-        return nullptr;
-    }
-    const Value* data = wrapper->find("data");
-    return data ? data->bytes() : nullptr;
+// A binary wrapper whose bytes are kept aside.
+Value binaryWrapper() {
+    return Dictionary{{"MLTType", kBinaryType}};
 }
 
 // The wrapper as the page reads it.
-Value pageWrapper(const Bytes& bytes, MLTBinaryResultChannel* channel) {
-    if (channel != nullptr && bytes.size() >= MLTPluginResult::kBytesByUrl) {
+Value pageWrapper(const std::shared_ptr<const Bytes>& bytes, MLTBinaryResultChannel* channel) {
+    if (channel != nullptr && bytes->size() >= MLTPluginResult::kBytesByUrl) {
         if (auto url = channel->offerOnce(bytes)) {
             return Dictionary{{"MLTType", "ArrayBufferURL"}, {"url", std::move(*url)}};
         }
     }
-    return Dictionary{{"MLTType", kBinaryType}, {"data", base64Encode(bytes)}};
+    return Dictionary{{"MLTType", kBinaryType}, {"data", base64Encode(*bytes)}};
 }
 
-// The message with each wrapper's bytes in the page's form. Only an ArrayBuffer or a multipart
-// message holds them.
-Value pageMessage(const Value& message, MLTBinaryResultChannel* channel) {
-    if (const Bytes* bytes = heldBytes(message)) {
-        return pageWrapper(*bytes, channel);
+// The message with the bytes of its binary wrappers in the page's form.
+Value pageMessage(const Value& message, const std::vector<std::shared_ptr<const Bytes>>& binaries,
+                  MLTBinaryResultChannel* channel) {
+    const Dictionary& wrapper = message.asDictionary();
+    if (*wrapper.find("MLTType") != Value(kMultipartType)) {
+        return pageWrapper(binaries.front(), channel);
     }
+    const List& given = wrapper.find("messages")->asList();
     List parts;
-    for (const Value& part : message.asDictionary().find("messages")->asList()) {
-        const Bytes* bytes = heldBytes(part);
-        parts.push_back(bytes ? pageWrapper(*bytes, channel) : part);
+    parts.reserve(given.size());
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        parts.push_back(binaries[i] ? pageWrapper(binaries[i], channel) : given[i]);
     }
-    return Dictionary{{"MLTType", "MultiPart"}, {"messages", std::move(parts)}};
+    return Dictionary{{"MLTType", kMultipartType}, {"messages", std::move(parts)}};
 }
 
 }  // namespace
@@ -117,28 +111,27 @@ MLTPluginResult MLTPluginResult::resultWithStatusMessageAsDictionary(CommandStat
 }
 
 MLTPluginResult MLTPluginResult::resultWithStatusMessageAsArrayBuffer(CommandStatus status,
-                                                                      const Bytes& message) {
-    MLTPluginResult result(status, binaryWrapper(message));
-    result.hasBinary_ = true;
-    result.hasLargeBinary_ = message.size() >= kBytesByUrl;
+                                                                      Bytes message) {
+    MLTPluginResult result(status, binaryWrapper());
+    result.binaries_.push_back(std::make_shared<const Bytes>(std::move(message)));
     return result;
 }
 
 MLTPluginResult MLTPluginResult::resultWithStatusMessageAsMultipart(CommandStatus status,
                                                                     List messages) {
-    bool hasBinary = false;
-    bool hasLargeBinary = false;
+    std::vector<std::shared_ptr<const Bytes>> binaries;
     for (Value& part : messages) {
-        if (Bytes* bytes = part.bytes()) {
-            hasBinary = true;
-            hasLargeBinary = hasLargeBinary || bytes->size() >= kBytesByUrl;
-            part = binaryWrapper(std::move(*bytes));
+        Bytes* bytes = part.bytes();
+        binaries.push_back(bytes ? std::make_shared<const Bytes>(std::move(*bytes)) : nullptr);
+        if (bytes) {
+            part = binaryWrapper();
         }
     }
-    MLTPluginResult result(status,
-                           Dictionary{{"MLTType", "MultiPart"}, {"messages", std::move(messages)}});
-    result.hasBinary_ = hasBinary;
-    result.hasLargeBinary_ = hasLargeBinary;
+    MLTPluginResult result(
+        status, Dictionary{{"MLTType", kMultipartType}, {"messages", std::move(messages)}});
+    if (std::any_of(binaries.begin(), binaries.end(), [](const auto& bytes) { return bytes; })) {
+        result.binaries_ = std::move(binaries);
+    }
     return result;
 }
 
@@ -160,13 +153,18 @@ MLTPluginResult::MLTPluginResult() : MLTPluginResult(CommandStatus::NoResult, st
 MLTPluginResult::MLTPluginResult(CommandStatus status, std::optional<Value> message)
     : status_(status), message_(std::move(message)) {}
 
+bool MLTPluginResult::hasLargeBinary() const {
+    return std::any_of(binaries_.begin(), binaries_.end(),
+                       [](const auto& bytes) { return bytes && bytes->size() >= kBytesByUrl; });
+}
+
 std::optional<std::string> MLTPluginResult::argumentsAsJSON(MLTBinaryResultChannel* channel) const {
     // The writer takes bare values too, so the message is written as it is: the same text as
     // writing it inside a list and dropping the brackets, without copying the message (unless
     // it has binary parts to put in the page's form).
     std::optional<Value> converted;
-    if (message_ && hasBinary_) {
-        converted = pageMessage(*message_, channel);
+    if (message_ && !binaries_.empty()) {
+        converted = pageMessage(*message_, binaries_, channel);
     }
     const std::optional<Value>& message = converted ? converted : message_;
     auto json = message ? writeJsonElement(*message) : writeJsonElement(Value());

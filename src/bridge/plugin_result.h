@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/value.h"
 
@@ -53,7 +54,7 @@ class MLTPluginResult {
     // {"MLTType": "ArrayBuffer", "data": base64 of the bytes}, or for large bytes
     // {"MLTType": "ArrayBufferURL", "url": where the page fetches them once}
     static MLTPluginResult resultWithStatusMessageAsArrayBuffer(CommandStatus status,
-                                                                const Bytes& message);
+                                                                Bytes message);
     // {"MLTType": "MultiPart", "messages": the list, each top-level Bytes as a binary wrapper}
     static MLTPluginResult resultWithStatusMessageAsMultipart(CommandStatus status, List messages);
     // {"code": errorCode}
@@ -80,7 +81,7 @@ class MLTPluginResult {
     }
 
     // Whether a binary part of the message is at least kBytesByUrl long.
-    bool hasLargeBinary() const { return hasLargeBinary_; }
+    bool hasLargeBinary() const;
 
     // The JSON text of the message (null when there is none), also a bare string, number,
     // true, false or null; large binary parts as one-time URLs of the channel, when it gives
@@ -92,9 +93,11 @@ class MLTPluginResult {
     CommandStatus status_;
     std::optional<Value> message_;
     bool keepCallback_ = false;
-    // Binary wrappers hold their bytes until the message is written.
-    bool hasBinary_ = false;
-    bool hasLargeBinary_ = false;
+    // The bytes of the binary wrappers, kept aside until the message is written (the wrappers in
+    // the message hold only their type) and shared by copies of the result: one for an
+    // ArrayBuffer, one for each part of a multipart message (null for the parts that are not
+    // binary), none for every other message.
+    std::vector<std::shared_ptr<const Bytes>> binaries_;
     std::shared_ptr<void> associatedObject_;
 };
 

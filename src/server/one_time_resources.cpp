@@ -27,7 +27,7 @@ std::optional<std::string> randomName() {
 
 OneTimeResources::OneTimeResources(Clock clock) : clock_(std::move(clock)) {}
 
-std::optional<std::string> OneTimeResources::add(Bytes bytes) {
+std::optional<std::string> OneTimeResources::add(std::shared_ptr<const Bytes> bytes) {
     auto name = randomName();
     if (!name) {
         return std::nullopt;
@@ -35,7 +35,7 @@ std::optional<std::string> OneTimeResources::add(Bytes bytes) {
     const auto now = clock_();
     std::lock_guard lock(mutex_);
     forgetExpiredLocked(now);
-    resources_[*name] = {std::make_shared<const Bytes>(std::move(bytes)), now + kLifetime};
+    resources_[*name] = {std::move(bytes), now + kLifetime};
     return std::string(kPathPrefix) + *name;
 }
 

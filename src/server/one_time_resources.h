@@ -28,7 +28,7 @@ class OneTimeResources {
 
     // The path to fetch the bytes from (kPathPrefix and 128 random bits from the system, in
     // hexadecimal); none when the system gives no randomness.
-    std::optional<std::string> add(Bytes bytes);
+    std::optional<std::string> add(std::shared_ptr<const Bytes> bytes);
     // The bytes at the path, once; none for a path never given, taken already or expired.
     std::shared_ptr<const Bytes> take(std::string_view path);
     // Drops the resources past their lifetime.

@@ -336,11 +336,11 @@ std::string MLTWKWebViewEngine::localServerOrigin() const {
     return marlet::localServerOrigin(webServer_->port());
 }
 
-std::optional<std::string> MLTWKWebViewEngine::offerOnce(const Bytes& bytes) {
+std::optional<std::string> MLTWKWebViewEngine::offerOnce(std::shared_ptr<const Bytes> bytes) {
     if (!pageOfOwnOrigin_ || !webServer_->isRunning()) {
         return std::nullopt;
     }
-    auto path = oneTimeResources_->add(bytes);
+    auto path = oneTimeResources_->add(std::move(bytes));
     if (!path) {
         return std::nullopt;
     }

@@ -73,13 +73,13 @@ TEST(PluginResultTest, JsonTextOfEachConstructor) {
 // Gives "url-N" for the Nth bytes offered, or nothing when it declines.
 struct FakeChannel : MLTBinaryResultChannel {
     bool declines = false;
-    std::vector<Bytes> offered;
+    std::vector<std::shared_ptr<const Bytes>> offered;
 
-    std::optional<std::string> offerOnce(const Bytes& bytes) override {
+    std::optional<std::string> offerOnce(std::shared_ptr<const Bytes> bytes) override {
         if (declines) {
             return std::nullopt;
         }
-        offered.push_back(bytes);
+        offered.push_back(std::move(bytes));
         return "url-" + std::to_string(offered.size());
     }
 };
@@ -116,15 +116,24 @@ TEST(PluginResultTest, LargeBinaryPartsGoByTheChannelsUrlsWhenItGivesThem) {
         EXPECT_EQ(c.result.hasLargeBinary(), c.large) << c.json;
         EXPECT_EQ(c.result.argumentsAsJSON(&channel), c.json);
         ASSERT_EQ(channel.offered.size(), c.offered) << c.json;
-        for (const Bytes& bytes : channel.offered) {
-            EXPECT_EQ(bytes, large);
+        for (const auto& bytes : channel.offered) {
+            EXPECT_EQ(*bytes, large);
         }
         // A channel that declines, or none: every part as base64, as before.
         FakeChannel declining;
         declining.declines = true;
         EXPECT_EQ(c.result.argumentsAsJSON(&declining), c.result.argumentsAsJSON());
     }
-    const auto base64 = R::resultWithStatusMessageAsArrayBuffer(ok, large).argumentsAsJSON();
+    // A copy of the result offers the same bytes, not a copy of them.
+    const auto result = R::resultWithStatusMessageAsArrayBuffer(ok, large);
+    const R copy = result;
+    FakeChannel channel;
+    result.argumentsAsJSON(&channel);
+    copy.argumentsAsJSON(&channel);
+    ASSERT_EQ(channel.offered.size(), 2U);
+    EXPECT_EQ(channel.offered[0].get(), channel.offered[1].get());
+
+    const auto base64 = result.argumentsAsJSON();
     ASSERT_TRUE(base64);
     EXPECT_TRUE(base64->starts_with(R"({"MLTType":"ArrayBuffer","data":"WlpaWl)")) << *base64;
 }

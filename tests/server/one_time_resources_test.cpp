@@ -8,13 +8,17 @@ namespace marlet {
 namespace {
 
 using std::chrono::seconds;
+
+std::shared_ptr<const Bytes> shared(Bytes bytes) {
+    return std::make_shared<const Bytes>(std::move(bytes));
+}
 using std::chrono::steady_clock;
 
 TEST(OneTimeResourcesTest, NamesAreRandomHexAndEachIsTakenOnce) {
     OneTimeResources resources;
     std::set<std::string> paths;
     for (int i = 0; i < 200; i++) {
-        const std::string path = *resources.add(Bytes{static_cast<std::uint8_t>(i)});
+        const std::string path = *resources.add(shared(Bytes{static_cast<std::uint8_t>(i)}));
         ASSERT_TRUE(path.starts_with(OneTimeResources::kPathPrefix)) << path;
         const std::string name = path.substr(OneTimeResources::kPathPrefix.size());
         EXPECT_EQ(name.size(), 32U);
@@ -22,7 +26,7 @@ TEST(OneTimeResourcesTest, NamesAreRandomHexAndEachIsTakenOnce) {
         paths.insert(path);
     }
     EXPECT_EQ(paths.size(), 200U);
-    const std::string path = *resources.add(Bytes{7, 8});
+    const std::string path = *resources.add(shared(Bytes{7, 8}));
     EXPECT_EQ(resources.take(path.substr(1)), nullptr) << "not a path of the prefix";
     EXPECT_EQ(*resources.take(path), (Bytes{7, 8}));
     EXPECT_EQ(resources.take(path), nullptr);
@@ -32,16 +36,16 @@ TEST(OneTimeResourcesTest, NamesAreRandomHexAndEachIsTakenOnce) {
 TEST(OneTimeResourcesTest, ForgetsWhatIsNotTakenWithinItsLifetime) {
     steady_clock::time_point now{};
     OneTimeResources resources([&now] { return now; });
-    const std::string early = *resources.add(Bytes(1000));
+    const std::string early = *resources.add(shared(Bytes(1000)));
     now += OneTimeResources::kLifetime / 2;
-    const std::string later = *resources.add(Bytes(1000));
+    const std::string later = *resources.add(shared(Bytes(1000)));
     now += OneTimeResources::kLifetime / 2;
     EXPECT_EQ(resources.take(early), nullptr);
     EXPECT_EQ(resources.size(), 1U);
     now += OneTimeResources::kLifetime / 2 - seconds(1);
     EXPECT_NE(resources.take(later), nullptr);
 
-    resources.add(Bytes(1000));
+    resources.add(shared(Bytes(1000)));
     now += OneTimeResources::kLifetime;
     resources.forgetExpired();
     EXPECT_EQ(resources.size(), 0U);

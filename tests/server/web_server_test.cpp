@@ -336,7 +336,7 @@ TEST_F(WebServerTest, RefusesOtherMethodsAfterReadingTheirBody) {
 
 TEST_F(WebServerTest, HandsAOneTimeResourceOnceAndOnlyToAGetOfItsOwnPage) {
     const Bytes bytes(100000, 0xA5);
-    const std::string path = *once->add(bytes);
+    const std::string path = *once->add(std::make_shared<const Bytes>(bytes));
     const std::string origin = "http://localhost:" + std::to_string(server.port());
     // None of these takes it.
     const std::pair<std::string, int> refused[] = {
@@ -367,7 +367,8 @@ TEST_F(WebServerTest, HandsAOneTimeResourceOnceAndOnlyToAGetOfItsOwnPage) {
     EXPECT_EQ(once->size(), 0U);
 
     // A plain GET with neither header, as a page's fetch of its own origin may send it.
-    EXPECT_EQ(request(*once->add(Bytes{1, 2, 3})).body, "\x01\x02\x03");
+    EXPECT_EQ(request(*once->add(std::make_shared<const Bytes>(Bytes{1, 2, 3}))).body,
+              "\x01\x02\x03");
 }
 
 TEST_F(WebServerTest, ListensOnBothLoopbackAddresses) {

@@ -111,7 +111,8 @@ void MLTFile::readAsDataURL(const MLTInvokedUrlCommand& command) {
 
 void MLTFile::readAsArrayBuffer(const MLTInvokedUrlCommand& command) {
     readInBackground(command, 1, [](Bytes bytes, std::optional<std::string>) {
-        return MLTPluginResult::resultWithStatusMessageAsArrayBuffer(CommandStatus::Ok, bytes);
+        return MLTPluginResult::resultWithStatusMessageAsArrayBuffer(CommandStatus::Ok,
+                                                                     std::move(bytes));
     });
 }
 
