@@ -310,12 +310,22 @@ using PrettyWriter = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
 
 template <typename Writer, typename T>
 Result<std::string> write(const T& value, std::size_t depth = 0) {
-    rapidjson::StringBuffer buffer;
+    // Kept per thread: every plugin result is written here, and a fresh buffer costs an
+    // allocation each time. One grown past what results need is let go after use.
+    constexpr std::size_t kKeptBytes = 64 << 10;
+    thread_local rapidjson::StringBuffer buffer;
+    buffer.Clear();
     Writer writer(buffer);
     Emitter<Writer> emitter(writer);
-    if (auto failure = emitter.emit(value, depth))
-        return Error{std::move(*failure)};
-    return std::string(buffer.GetString(), buffer.GetSize());
+    std::optional<std::string> failure = emitter.emit(value, depth);
+    Result<std::string> text =
+        failure ? Result<std::string>(Error{std::move(*failure)})
+                : Result<std::string>(std::string(buffer.GetString(), buffer.GetSize()));
+    if (buffer.GetSize() > kKeptBytes) {
+        buffer.Clear();
+        buffer.ShrinkToFit();
+    }
+    return text;
 }
 
 // Memory the reader reuses from one text to the next on the same thread.
