@@ -66,6 +66,10 @@ median() {  # FILE: the median of its "BENCH fps" figures
 raw="$(median "$work/raw.out")"
 marlet="$(median "$work/marlet.out")"
 fallback="$(median "$work/fallback.out")"
+# Each run's figure, in order: a machine busy with other work shows as a run far below the rest.
+for name in raw marlet fallback; do
+  printf '%-10s %s\n' "$name" "$(awk '$1 == "BENCH" && $2 == "fps" { printf "%s ", $3 }' "$work/$name.out")"
+done
 printf '%-30s %10s %10s %8s %10s %8s %s\n' "figure (median of $runs)" raw marlet ratio fallback \
   ratio goal
 awk -v raw="$raw" -v marlet="$marlet" -v fallback="$fallback" \

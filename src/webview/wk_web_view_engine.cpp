@@ -109,9 +109,9 @@ void MLTWKWebViewEngine::reportServerStart() {
     if (webServer_->isRunning()) {
         portReported_ = true;
         originMovedFrom_ = portChoice_->originMovedFrom(webServer_->port());
-        Log::line("{}", portChoice_->listening(webServer_->port()));
+        Log::tell("{}", portChoice_->listening(webServer_->port()));
     } else if (auto failure = webServer_->listenFailure()) {
-        Log::line("{}", portChoice_->failed(*failure));
+        Log::tell("{}", portChoice_->failed(*failure));
     }
 }
 
