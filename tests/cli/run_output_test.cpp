@@ -76,6 +76,10 @@ TEST_P(RunOutput, TerminalShowsThePageAndMarletAndTheLogFileHoldsTheFramework) {
         EXPECT_FALSE(has(quiet.out, line)) << line << "\n" << quiet.out;
         EXPECT_TRUE(has(log, line)) << line << "\n" << log;
     }
+    // The modern engine's server says where it listens.
+    EXPECT_EQ(has("\n" + quiet.out, "\nLocal server on port "),
+              GetParam() == std::string("MLTWKWebViewEngine"))
+        << quiet.out;
     // Not the machine's path to the game.
     EXPECT_FALSE(has(quiet.out, app.string() + "/www/js/")) << quiet.out;
 
