@@ -187,3 +187,33 @@ test(
             assert.deepEqual(seen[1], ['next', 'meta']);
         }
     });
+
+test(
+    'a data URL sent by URL arrives as the same text, written by the page\'s own encoder',
+    async () => {
+        const page = fetchingPage();
+        // As the web view's FileReader writes it.
+        page.window.Blob = Blob;
+        page.window.FileReader = class {
+            readAsDataURL(blob) {
+                blob.arrayBuffer().then((buffer) => {
+                    this.result =
+                        `data:${blob.type};base64,` + Buffer.from(buffer).toString('base64');
+                    this.onload();
+                });
+            }
+        };
+        const seen = [];
+        const read = () =>
+            page.window.marlet.exec((m) => seen.push(m), null, 'File', 'readAsDataURL', []);
+        read();
+        read();
+        const [first, second] = page.posts.map((command) => command[0]);
+        answer(
+            page, first, 1,
+            {MLTType: 'DataURLByURL', type: 'image/png', url: 'http://localhost:1/_marlet/once/c'});
+        answer(page, second, 1, 'data:text/plain;base64,AAEC');
+        page.serve('http://localhost:1/_marlet/once/c', [0, 1, 2, 255]);
+        await settle();
+        assert.deepEqual(seen, ['data:image/png;base64,AAEC/w==', 'data:text/plain;base64,AAEC']);
+    });

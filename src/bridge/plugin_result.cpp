@@ -1,5 +1,7 @@
 #include "bridge/plugin_result.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -24,6 +26,7 @@ std::atomic<bool> verbose{false};
 
 constexpr char kBinaryType[] = "ArrayBuffer";
 constexpr char kMultipartType[] = "MultiPart";
+constexpr char kDataUrlType[] = "DataURL";
 
 // A binary wrapper whose bytes are kept aside.
 Value binaryWrapper() {
@@ -40,11 +43,27 @@ Value pageWrapper(const std::shared_ptr<const Bytes>& bytes, MLTBinaryResultChan
     return Dictionary{{"MLTType", kBinaryType}, {"data", base64Encode(*bytes)}};
 }
 
+// A data URL's text, or where the page fetches its bytes.
+Value pageDataUrl(const std::string& type, const std::shared_ptr<const Bytes>& bytes,
+                  MLTBinaryResultChannel* channel) {
+    if (channel != nullptr && bytes->size() >= MLTPluginResult::kBytesByUrl) {
+        if (auto url = channel->offerOnce(bytes)) {
+            return Dictionary{
+                {"MLTType", "DataURLByURL"}, {"type", type}, {"url", std::move(*url)}};
+        }
+    }
+    return Value(fmt::format("data:{};base64,{}", type, base64Encode(*bytes)));
+}
+
 // The message with the bytes of its binary wrappers in the page's form.
 Value pageMessage(const Value& message, const std::vector<std::shared_ptr<const Bytes>>& binaries,
                   MLTBinaryResultChannel* channel) {
     const Dictionary& wrapper = message.asDictionary();
-    if (*wrapper.find("MLTType") != Value(kMultipartType)) {
+    const Value& kind = *wrapper.find("MLTType");
+    if (kind == Value(kDataUrlType)) {
+        return pageDataUrl(wrapper.find("type")->asString(), binaries.front(), channel);
+    }
+    if (kind != Value(kMultipartType)) {
         return pageWrapper(binaries.front(), channel);
     }
     const List& given = wrapper.find("messages")->asList();
@@ -113,6 +132,14 @@ MLTPluginResult MLTPluginResult::resultWithStatusMessageAsDictionary(CommandStat
 MLTPluginResult MLTPluginResult::resultWithStatusMessageAsArrayBuffer(CommandStatus status,
                                                                       Bytes message) {
     MLTPluginResult result(status, binaryWrapper());
+    result.binaries_.push_back(std::make_shared<const Bytes>(std::move(message)));
+    return result;
+}
+
+MLTPluginResult MLTPluginResult::resultWithStatusMessageAsDataURL(CommandStatus status,
+                                                                  std::string type, Bytes message) {
+    MLTPluginResult result(status,
+                           Dictionary{{"MLTType", kDataUrlType}, {"type", std::move(type)}});
     result.binaries_.push_back(std::make_shared<const Bytes>(std::move(message)));
     return result;
 }

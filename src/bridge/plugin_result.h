@@ -55,6 +55,11 @@ class MLTPluginResult {
     // {"MLTType": "ArrayBufferURL", "url": where the page fetches them once}
     static MLTPluginResult resultWithStatusMessageAsArrayBuffer(CommandStatus status,
                                                                 Bytes message);
+    // The text "data:TYPE;base64,..." of the bytes, or for large bytes
+    // {"MLTType": "DataURLByURL", "type": TYPE, "url": where the page fetches them once}, which
+    // the page turns into the same text.
+    static MLTPluginResult resultWithStatusMessageAsDataURL(CommandStatus status, std::string type,
+                                                            Bytes message);
     // {"MLTType": "MultiPart", "messages": the list, each top-level Bytes as a binary wrapper}
     static MLTPluginResult resultWithStatusMessageAsMultipart(CommandStatus status, List messages);
     // {"code": errorCode}
@@ -95,8 +100,8 @@ class MLTPluginResult {
     bool keepCallback_ = false;
     // The bytes of the binary wrappers, kept aside until the message is written (the wrappers in
     // the message hold only their type) and shared by copies of the result: one for an
-    // ArrayBuffer, one for each part of a multipart message (null for the parts that are not
-    // binary), none for every other message.
+    // ArrayBuffer or a data URL, one for each part of a multipart message (null for the parts that
+    // are not binary), none for every other message.
     std::vector<std::shared_ptr<const Bytes>> binaries_;
     std::shared_ptr<void> associatedObject_;
 };

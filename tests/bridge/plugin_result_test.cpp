@@ -62,6 +62,8 @@ TEST(PluginResultTest, JsonTextOfEachConstructor) {
          R"({"MLTType":"ArrayBuffer","data":""})"},
         {R::resultWithStatusMessageAsMultipart(ok, List{"text", Bytes{0, 1, 2}}),
          R"({"MLTType":"MultiPart","messages":["text",{"MLTType":"ArrayBuffer","data":"AAEC"}]})"},
+        {R::resultWithStatusMessageAsDataURL(ok, "text/plain", Bytes{0, 1, 2}),
+         R"("data:text/plain;base64,AAEC")"},
         {R::resultWithStatusMessageToErrorObject(CommandStatus::IoError, 1), R"({"code":1})"},
     };
     for (const auto& c : cases) {
@@ -106,6 +108,10 @@ TEST(PluginResultTest, LargeBinaryPartsGoByTheChannelsUrlsWhenItGivesThem) {
          2},
         {R::resultWithStatusMessageAsMultipart(ok, List{"a", Bytes{1}}), false,
          R"({"MLTType":"MultiPart","messages":["a",{"MLTType":"ArrayBuffer","data":"AQ=="}]})", 0},
+        {R::resultWithStatusMessageAsDataURL(ok, "image/png", large), true,
+         R"({"MLTType":"DataURLByURL","type":"image/png","url":"url-1"})", 1},
+        {R::resultWithStatusMessageAsDataURL(ok, "image/png", Bytes{255}), false,
+         R"("data:image/png;base64,/w==")", 0},
         // Only a wrapper the result made itself.
         {R::resultWithStatusMessageAsDictionary(
              ok, Dictionary{{"MLTType", "ArrayBuffer"}, {"data", "AAEC"}}),

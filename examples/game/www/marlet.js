@@ -21,8 +21,9 @@ var STATUS_OK = 1;
 var NO_CALLBACK_ID = 'INVALID';
 var MAX_CALLBACK_ID_LENGTH = 100;
 var BINARY_TYPE = 'ArrayBuffer';
-// Large bytes: where the page fetches them, once.
+// Large bytes: where the page fetches them, once, as a buffer or as a data URL's text.
 var BINARY_URL_TYPE = 'ArrayBufferURL';
+var DATA_URL_BY_URL_TYPE = 'DataURLByURL';
 var MULTIPART_TYPE = 'MultiPart';
 var GAP_SIGNAL_URL = 'gap://ready';
 
@@ -238,10 +239,25 @@ function fetchBytes(url) {
     });
 }
 
+// "data:TYPE;base64,..." of the bytes, written by the web view's own encoder.
+function dataUrlOf(buffer, type) {
+    return new Promise(function(resolve, reject) {
+        var reader = new window.FileReader();
+        reader.onload = function() { resolve(reader.result); };
+        reader.onerror = function() { reject(reader.error); };
+        reader.readAsDataURL(new window.Blob([buffer], {type: type}));
+    });
+}
+
 // A promise of the decoded message when it has bytes to fetch first; null when it has none.
 function fetchedMessage(message) {
     if (isBinaryUrlWrapper(message)) {
         return fetchBytes(message.url);
+    }
+    if (isWrapper(message, DATA_URL_BY_URL_TYPE) && typeof message.url === 'string' &&
+        typeof message.type === 'string') {
+        return fetchBytes(message.url)
+            .then(function(buffer) { return dataUrlOf(buffer, message.type); });
     }
     if (isWrapper(message, MULTIPART_TYPE) && Array.isArray(message.messages) &&
         message.messages.some(isBinaryUrlWrapper)) {

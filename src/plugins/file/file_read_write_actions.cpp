@@ -1,9 +1,7 @@
 // MLTFile: reading and writing files.
-#include <fmt/format.h>
 
 #include "bridge/invoked_url_command.h"
 #include "bridge/plugin_result.h"
-#include "foundation/base64.h"
 #include "foundation/json.h"
 #include "foundation/log.h"
 #include "foundation/utf8.h"
@@ -102,10 +100,8 @@ void MLTFile::readAsText(const MLTInvokedUrlCommand& command) {
 
 void MLTFile::readAsDataURL(const MLTInvokedUrlCommand& command) {
     readInBackground(command, 1, [](Bytes bytes, std::optional<std::string> type) {
-        return MLTPluginResult::resultWithStatusMessageAsString(
-            CommandStatus::Ok,
-            fmt::format("data:{};base64,{}", type.value_or("application/octet-stream"),
-                        base64Encode(bytes)));
+        return MLTPluginResult::resultWithStatusMessageAsDataURL(
+            CommandStatus::Ok, type.value_or("application/octet-stream"), std::move(bytes));
     });
 }
 
