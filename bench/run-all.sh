@@ -77,6 +77,6 @@ print(", ".join("%.0f" % b["cpu_time"] for b in runs if b.get("aggregate_name") 
 ' "$work/whitelist.json")"
 row "whitelist test per URL (allowed, refused)" "$whitelist" "" "" "< 2 us"
 read -r files < <(awk '/readAsArrayBuffer \/ fetch/ { print $4 }' "$work/files.txt")
-row "file service readAsArrayBuffer (vs fetch)" "" "" "$files" ">= 0.50x"
+row "file service readAsArrayBuffer (vs fetch)" "" "" "$files" ">= 0.90x"
 echo
 echo "outputs of each benchmark: $work"

@@ -31,4 +31,4 @@ for name in write readAsArrayBuffer fetch readAsText; do
   printf '%-40s %10.1f\n' "$name" "$(median "$name")"
 done
 awk -v a="$(median readAsArrayBuffer)" -v f="$(median fetch)" \
-  'BEGIN { printf "%-40s %9.2fx (goal >= 0.50x)\n", "readAsArrayBuffer / fetch", a / f }'
+  'BEGIN { printf "%-40s %9.2fx (goal >= 0.90x)\n", "readAsArrayBuffer / fetch", a / f }'
