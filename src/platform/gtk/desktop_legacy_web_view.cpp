@@ -44,9 +44,10 @@ WebKitWebContext* DesktopLegacyWebView::context() {
     context_ = webViews_.contextFor(processPool_);
     const std::optional<std::filesystem::path> folder = fileConfinementModuleFolder();
     if (!folder) {
-        Log::tell("Legacy web view: pages loaded from files cannot read the application's files: "
-                  "the module that confines them ({}) is missing",
-                  kFileConfinementModule);
+        Log::tell(
+            "Legacy web view: pages loaded from files cannot read the application's files: "
+            "the module that confines them ({}) is missing",
+            kFileConfinementModule);
         return context_;
     }
     std::error_code error;

@@ -71,8 +71,8 @@ std::shared_ptr<WebView> DesktopWebViewFactory::makeWebView(const Rect& frame,
     WebKitWebContext* context = contextFor(configuration.processPool);
     if (tools_.pageConsole) {
         configuration.userScripts.push_back(PageConsole::userScript());
-        configuration.scriptMessageHandlers.emplace_back(PageConsole::kMessageName,
-                                                         std::make_shared<PageConsole>(tools_.pageFolder));
+        configuration.scriptMessageHandlers.emplace_back(
+            PageConsole::kMessageName, std::make_shared<PageConsole>(tools_.pageFolder));
     }
     auto webView =
         std::make_shared<DesktopWebView>(mainLoop_, context, frame, std::move(configuration));
