@@ -23,7 +23,8 @@ class MLTDecodedBatch {
 
     // None when simdjson refuses the text, or when it is not a list: readJson then reads it,
     // to say why, or to read what simdjson cannot hold (integers beyond 64 bits), so that the
-    // outcome is readJson's whatever the text.
+    // outcome is readJson's. The one text simdjson takes and readJson refuses holds a zero with
+    // an exponent past 308 ("0e400"), which simdjson reads as zero.
     static std::shared_ptr<const MLTDecodedBatch> decode(std::string_view text);
 
     MLTDecodedBatch(const MLTDecodedBatch&) = delete;
