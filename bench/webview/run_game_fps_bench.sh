@@ -63,6 +63,9 @@ median() {  # FILE: the median of its "BENCH fps" figures
   awk '$1 == "BENCH" && $2 == "fps" { print $3 }' "$1" | sort -g |
     awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
+best() {  # FILE: the highest of its "BENCH fps" figures
+  awk '$1 == "BENCH" && $2 == "fps" && $3 > best { best = $3 } END { print best + 0 }' "$1"
+}
 raw="$(median "$work/raw.out")"
 marlet="$(median "$work/marlet.out")"
 fallback="$(median "$work/fallback.out")"
@@ -72,6 +75,12 @@ for name in raw marlet fallback; do
 done
 printf '%-30s %10s %10s %8s %10s %8s %s\n' "figure (median of $runs)" raw marlet ratio fallback \
   ratio goal
-awk -v raw="$raw" -v marlet="$marlet" -v fallback="$fallback" \
-  'BEGIN { printf "%-30s %10.1f %10.1f %7.2fx %10.1f %7.2fx %s\n", "game frames per second", raw,
-           marlet, marlet / raw, fallback, fallback / raw, ">= 1.00x" }'
+row() {  # LABEL RAW MARLET FALLBACK
+  awk -v label="$1" -v raw="$2" -v marlet="$3" -v fallback="$4" \
+    'BEGIN { printf "%-30s %10.1f %10.1f %7.2fx %10.1f %7.2fx %s\n", label, raw, marlet,
+             marlet / raw, fallback, fallback / raw, ">= 1.00x" }'
+}
+row "game frames per second" "$raw" "$marlet" "$fallback"
+# The least disturbed run of each: on a machine shared with other work, the fairer figure.
+row "best run's frames per second" "$(best "$work/raw.out")" "$(best "$work/marlet.out")" \
+  "$(best "$work/fallback.out")"
