@@ -67,7 +67,8 @@ std::string decodeText(std::string_view bytes) {
     for (std::size_t at = 2; at + 1 < bytes.size(); at += 2) {
         const auto first = static_cast<unsigned char>(bytes[at]);
         const auto second = static_cast<unsigned char>(bytes[at + 1]);
-        writer.add(littleEndian ? first | (second << 8) : (first << 8) | second);
+        writer.add(static_cast<std::uint32_t>(littleEndian ? first | (second << 8)
+                                                           : (first << 8) | second));
     }
     writer.flush();
     return text;
