@@ -14,6 +14,7 @@
 #include "shell/config_parser.h"
 #include "shell/configuration_error.h"
 #include "tools/app_folder.h"
+#include "tools/bridge_script_check.h"
 #include "tools/doctor_check.h"
 #include "usage_error.h"
 
@@ -63,12 +64,17 @@ std::vector<DoctorCheck> checkApplication(const std::filesystem::path& folder) {
     std::vector<DoctorCheck> checks;
     for (const std::string& finding : checkConfigFile(file)) {
         // "config.xml: WHAT" as the run prints it.
-        checks.push_back({"config.xml", DoctorCheck::Outcome::Advice,
-                          finding.substr(finding.find(": ") + 2)});
+        checks.push_back(
+            {"config.xml", DoctorCheck::Outcome::Advice, finding.substr(finding.find(": ") + 2)});
     }
     if (checks.empty()) {
-        checks.push_back({"config.xml", DoctorCheck::Outcome::Passed,
-                          "every element and preference is one Marlet reads, with a value it takes"});
+        checks.push_back(
+            {"config.xml", DoctorCheck::Outcome::Passed,
+             "every element and preference is one Marlet reads, with a value it takes"});
+    }
+    if (auto outdated = outdatedBridgeScript(folder)) {
+        checks.push_back({"www/marlet.js", DoctorCheck::Outcome::Advice,
+                          outdated->substr(outdated->find(": ") + 2)});
     }
     return checks;
 }

@@ -31,6 +31,7 @@
 #include "shell/view_controller.h"
 #include "single_instance.h"
 #include "tools/app_folder.h"
+#include "tools/bridge_script_check.h"
 #include "usage_error.h"
 #include "webview/local_server_host.h"
 #include "webview/web_view_engine_protocol.h"
@@ -359,6 +360,9 @@ int runRunCommand(std::span<const std::string_view> args) {
     LogToMonitor logToMonitor(runLog, monitor);
     for (const std::string& finding : checkConfigFile(options.appDir / "config.xml")) {
         Log::tell("{}", finding);
+    }
+    if (auto outdated = outdatedBridgeScript(options.appDir)) {
+        Log::tell("{}", *outdated);
     }
     if (options.inspect && options.headless) {
         auto inspector = startRemoteInspector();

@@ -203,5 +203,35 @@ TEST(Mistakes, ConfigTyposAreWarnedByRunConfigAndDoctor) {
     EXPECT_TRUE(broken.err.ends_with(": mismatched tag\n")) << broken.err;
 }
 
+// A game made with an older marlet keeps that marlet's bridge script: run and doctor name it,
+// and say nothing of the copy a new game gets.
+TEST(Mistakes, ABridgeScriptOfAnotherMarletIsNamedByRunAndDoctor) {
+    TempDir temp;
+    const fs::path app = temp / "game";
+    ASSERT_EQ(marlet({"create", app.string()}).exitCode, 0);
+    const std::vector<std::string> run = {"run",
+                                          app.string(),
+                                          "--headless",
+                                          "--port",
+                                          "0",
+                                          "--data-dir",
+                                          (temp / "data").string(),
+                                          "--until",
+                                          "^Ready: ",
+                                          "--timeout",
+                                          "30"};
+    const std::string named = "www/marlet.js: not the bridge script of this marlet";
+    const ProcessResult current = marlet(run);
+    EXPECT_EQ(current.exitCode, 0) << current.err;
+    EXPECT_FALSE(has(current.out, named)) << current.out;
+    EXPECT_FALSE(has(marlet({"doctor", app.string()}).out, named));
+
+    replaceText(app / "www/marlet.js", "'use strict';", "'use strict'; // an older copy");
+    const ProcessResult older = marlet(run);
+    EXPECT_EQ(older.exitCode, 0) << older.err;
+    EXPECT_TRUE(has(older.out, named)) << older.out;
+    EXPECT_TRUE(has(marlet({"doctor", app.string()}).out, "advice  " + named));
+}
+
 }  // namespace
 }  // namespace marlet::testing
