@@ -147,9 +147,10 @@ def main():
                 shutil.rmtree(caches / "localstorage", ignore_errors=True)
                 shutil.rmtree(caches / "databases", ignore_errors=True)
         emptied = restored_from is not None
+        # Verbose: the framework's own lines too, where a copy's SQLite error would show.
         process = subprocess.Popen(
             [args.marlet, "run", str(app), "--headless", "--data-dir", str(data), "--port", port,
-             "--timeout", "120"],
+             "--timeout", "120", "--verbose"],
             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
         # A third of the kills land in the start (relocation, restore, the web view starting),
         # the others while the page saves: up to 3 s after it has read its saves.
