@@ -21,7 +21,6 @@
 #include "platform/device.h"
 #include "platform/local_server_settings.h"
 #include "plugins/storage/web_stores.h"
-#include "shell/view_controller.h"
 #include "webview/local_server_host.h"
 #include "webview/web_view_engine_protocol.h"
 
@@ -244,10 +243,8 @@ std::vector<MLTBackupInfo> MLTLocalStorage::createBackupInfoWithCloudBackup(bool
     std::error_code ignored;
     fs::create_directories(backups, ignored);
     addSkipBackupAttributeToItemAtURL(backups, !cloud);
-    auto host = viewController();
-    return createBackupInfoWithTargetDir(
-        folders.library / "Caches", backups, false, false, true,
-        pageStoreNames(platform(), host ? host->webViewEngine() : nullptr));
+    return createBackupInfoWithTargetDir(folders.library / "Caches", backups, false, false, true,
+                                         pageStoreNames(platform(), webViewEngine()));
 }
 
 void MLTLocalStorage::pluginInitialize() {
