@@ -81,6 +81,32 @@ TEST_P(FilePageTest, APageReadsItsOwnFilesInEveryWayAndNothingOutsideTheApplicat
     EXPECT_FALSE(result.printed("Legacy web view: pages loaded from files cannot read"));
 }
 
+// WebKit goes on without a confinement module it finds but cannot load: the page must then read
+// none of its files rather than read unconfined. The program carries its own module folder, as a
+// game's package does, here with a broken module in it.
+class FilePageConfinementProofTest : public MarletRunTest {};
+
+TEST_F(FilePageConfinementProofTest, APageReadsNoFilesWhenTheModuleDoesNotLoad) {
+    const fs::path appDir = onEngine(app("file_reads"), kFallback);
+    const fs::path bin = temp_ / "bin";
+    fs::create_directories(bin / "web-extensions");
+    fs::copy_file(MARLET_PROGRAM, bin / "marlet");
+    std::ofstream(bin / "web-extensions/marlet_file_confinement.so") << "not a module\n";
+    const std::string marlet = (bin / "marlet").string();
+    program_ = marlet.c_str();
+
+    const ProcessResult result =
+        runCommand(command(appDir, {"--until", "^E2E reads done"}, dataDir()));
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.printed(
+        "Legacy web view: pages loaded from files cannot read the application's files: the "
+        "module that confines them (marlet_file_confinement.so in " +
+        (bin / "web-extensions").string() + ") did not start in the web process"));
+    EXPECT_TRUE(result.printed("E2E read xhr-text: refused"));
+    EXPECT_TRUE(result.printed("E2E read fetch-json: refused"));
+    EXPECT_TRUE(result.printed("E2E read etc-passwd-xhr: refused"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, FilePageTest, ::testing::Values(kModern, kFallback),
                          [](const ::testing::TestParamInfo<Engine>& engine) {
                              return std::string(engine.param.name);

@@ -9,6 +9,7 @@
 #include "platform/gtk/desktop_ui_web_view.h"
 #include "platform/gtk/desktop_web_view_factory.h"
 #include "platform/gtk/file_confinement_module.h"
+#include "platform/gtk/file_confinement_proof.h"
 #include "platform/web_view_configuration.h"
 
 namespace marlet {
@@ -58,7 +59,13 @@ WebKitWebContext* DesktopLegacyWebView::context() {
     webkit_web_context_set_web_extensions_directory(context_, folder->c_str());
     webkit_web_context_set_web_extensions_initialization_user_data(context_,
                                                                    g_variant_new_strv(roots, -1));
-    confined_ = true;
+    confined_ = webProcessesConfineFiles(context_);
+    if (!confined_) {
+        Log::tell(
+            "Legacy web view: pages loaded from files cannot read the application's files: "
+            "the module that confines them ({} in {}) did not start in the web process",
+            kFileConfinementModule, folder->string());
+    }
     return context_;
 }
 

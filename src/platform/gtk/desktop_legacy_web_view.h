@@ -26,8 +26,9 @@ class WebProcessPool;
 // (XMLHttpRequest, fetch, modules, images for WebGL): WebKit's file access from file URLs is on,
 // but only together with the module that confines it (file_page_confinement.h), which the
 // context loads into its web processes; every request for a file outside the bundle and the
-// data container fails there. Without the module the switch stays off and the page reads
-// nothing but what a file page may always load (a line says so).
+// data container fails there. Without the module, or when it does not prove that it runs in the
+// web process (file_confinement_proof.h), the switch stays off and the page reads nothing but
+// what a file page may always load (a line says so).
 class DesktopLegacyWebView final : public LegacyWebView {
   public:
     DesktopLegacyWebView(MainLoop& mainLoop, AlertPresenter& alerts,
@@ -52,7 +53,8 @@ class DesktopLegacyWebView final : public LegacyWebView {
     SandboxFolders folders_;
     std::shared_ptr<WebProcessPool> processPool_;
     WebKitWebContext* context_ = nullptr;
-    // Whether the context's web processes confine file pages to the application's folders.
+    // Whether the context's web processes proved that they confine file pages to the
+    // application's folders.
     bool confined_ = false;
     std::optional<std::string> registered_;
     std::weak_ptr<DesktopUIWebView> last_;
