@@ -97,7 +97,8 @@ void MLTViewController::printVersion() const {
 void MLTViewController::printMultitaskingInfo() const {
     const bool device = platform_.device.isMultitaskingSupported().value_or(false);
     const bool exitsOnSuspend =
-        platform_.mainBundle.boolForInfoDictionaryKey("UIApplicationExitsOnSuspend").value_or(false);
+        platform_.mainBundle.boolForInfoDictionaryKey("UIApplicationExitsOnSuspend")
+            .value_or(false);
     Log::line("Multi-tasking -> Device: {}, App: {}", device ? "YES" : "NO",
               exitsOnSuspend ? "NO" : "YES");
 }
@@ -338,6 +339,7 @@ void MLTViewController::viewDidLoad() {
 
 void MLTViewController::loadStartPage(std::int64_t lockToken) {
     setLockToken(lockToken);
+    showsMissingStartPageMessage_ = false;
     if (!webViewEngine_) {
         return;
     }
@@ -356,6 +358,7 @@ void MLTViewController::loadStartPage(std::int64_t lockToken) {
         }
         return;
     }
+    showsMissingStartPageMessage_ = true;
     webViewEngine_->loadHTMLString(fmt::format("<html><body> {} </body></html>", message),
                                    std::nullopt);
 }

@@ -191,6 +191,9 @@ class MLTViewController : public ViewController,
     std::optional<std::string> userAgent_;
     std::int64_t userAgentLockToken_ = 0;
     bool initialized_ = false;
+    // The short page said in place of a start page that is missing: it has no bridge script, so
+    // the life-cycle statements could only fail there.
+    bool showsMissingStartPageMessage_ = false;
     std::vector<int> supportedOrientations_;
     PluginObjects pluginObjects_;
     PluginTable pluginsMap_;

@@ -28,10 +28,16 @@ constexpr char kPlainTextType[] = "public.text";
 // Leaving the foreground: the page must hear it before the application is suspended, so the
 // statements run at once.
 void MLTViewController::onAppWillResignActive(const Notification& /*notification*/) {
+    if (showsMissingStartPageMessage_) {
+        return;
+    }
     commandDelegate_->evalJsScheduledOnRunLoop(kResignStatement, false);
 }
 
 void MLTViewController::onAppDidEnterBackground(const Notification& /*notification*/) {
+    if (showsMissingStartPageMessage_) {
+        return;
+    }
     commandDelegate_->evalJsScheduledOnRunLoop(kPauseStatement, false);
 }
 
@@ -43,7 +49,9 @@ void MLTViewController::settleBeforeTermination(std::function<void()> done) {
 }
 
 void MLTViewController::onAppWillEnterForeground(const Notification& /*notification*/) {
-    commandDelegate_->evalJs(kResumeStatement);
+    if (!showsMissingStartPageMessage_) {
+        commandDelegate_->evalJs(kResumeStatement);
+    }
     // Written back as plain text, so that text another application left keeps working in the
     // page's paste.
     Pasteboard& pasteboard = platform_.generalPasteboard;
@@ -53,7 +61,9 @@ void MLTViewController::onAppWillEnterForeground(const Notification& /*notificat
 }
 
 void MLTViewController::onAppDidBecomeActive(const Notification& /*notification*/) {
-    commandDelegate_->evalJs(kActiveStatement);
+    if (!showsMissingStartPageMessage_) {
+        commandDelegate_->evalJs(kActiveStatement);
+    }
 }
 
 void MLTViewController::onAppWillTerminate(const Notification& /*notification*/) {

@@ -94,6 +94,7 @@ TEST(Mistakes, ARunThatCannotWorkSaysWhyAndEndsWithoutATimeout) {
         int exitCode;
         std::string out;
         std::string err;
+        std::string absent = {};
     };
     const Case cases[] = {
         {"missing start page",
@@ -105,7 +106,9 @@ TEST(Mistakes, ARunThatCannotWorkSaysWhyAndEndsWithoutATimeout) {
          1,
          "Page loaded: ",
          "marlet run: the start page www/game.html was not found (config.xml's <content "
-         "src=\"...\"> names it, below www/)\n"},
+         "src=\"...\"> names it, below www/)\n",
+         // Marlet's own page is not spoken to as if it were the game's.
+         "exception nativeEvalAndFetch"},
         {"no navigation filter",
          [](const fs::path& app) {
              const std::string text = readText(app / "config.xml");
@@ -163,6 +166,9 @@ TEST(Mistakes, ARunThatCannotWorkSaysWhyAndEndsWithoutATimeout) {
         EXPECT_TRUE(has(result.out, test.out)) << result.out;
         EXPECT_TRUE(result.err.starts_with(test.err)) << result.err;
         EXPECT_FALSE(has(result.out, "navigation rejected")) << result.out;
+        if (!test.absent.empty()) {
+            EXPECT_FALSE(has(result.out, test.absent)) << result.out;
+        }
     }
 }
 
