@@ -360,53 +360,55 @@ TEST_F(ScreensTest, AudioRouteOverrideMovesTheSoundToTheSpeakerAndBack) {
                        "overrideOutput!\"'output' was null\""));
 }
 
-TEST_F(ScreensTest, AudioRouteOverrideTheSoundServerRefusesIsAnErrorAndChangesNothing) {
-    // With -n the sinks' modules follow the protocol's: the headphones are module 1.
-    SoundServer server(temp_ / "pulse",
-                       {{"headphones", "headphone"}, {"speaker", "speaker"}, {"tv", "tv"}});
-    ASSERT_EQ(server.pactl({"set-default-sink", "headphones"}), 0);
-    // Once the sound is on the speaker the headphones go, so undoing the override is refused;
-    // then the person moves the sound to the television.
-    const ProcessResult result = runScreens(
-        {.commands = "AudioRoute.setRouteChangeCallback,AudioRoute.overrideOutput:speaker,"
-                     "wait:1000,mark:overridden,wait:1000,AudioRoute.overrideOutput:default,"
-                     "mark:refused,wait:1500",
-         .features = kAudioFeature},
-        [&](std::string_view line) {
-            if (line == "E2E mark overridden") {
-                server.pactl({"unload-module", "1"});
-            } else if (line == "E2E mark refused") {
-                server.pactl({"set-default-sink", "tv"});
-            }
-        });
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_TRUE(result.printed(
-        "E2E results overrideOutput=null setRouteChangeCallback=\"override\" "
-        "overrideOutput!\"No such entity\" setRouteChangeCallback=\"route-config-change\""));
-}
-
-TEST_F(ScreensTest, AudioRouteUndoingOntoTheOutputAlreadyInUseLeavesTheNextChangeTheSoundServers) {
-    SoundServer server(temp_ / "pulse", {{"headphones", "headphone"}, {"speaker", "speaker"}});
-    ASSERT_EQ(server.pactl({"set-default-sink", "headphones"}), 0);
-    // The person moves the sound back to the headphones before the page undoes its override,
-    // then to the speaker again: that last move is theirs, not the page's.
-    const ProcessResult result = runScreens(
-        {.commands = "AudioRoute.setRouteChangeCallback,AudioRoute.overrideOutput:speaker,"
-                     "wait:1000,mark:overridden,wait:1000,AudioRoute.overrideOutput:default,"
-                     "mark:undone,wait:1500",
-         .features = kAudioFeature},
-        [&](std::string_view line) {
-            if (line == "E2E mark overridden") {
-                server.pactl({"set-default-sink", "headphones"});
-            } else if (line == "E2E mark undone") {
-                server.pactl({"set-default-sink", "speaker"});
-            }
-        });
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_TRUE(
-        result.printed("E2E results overrideOutput=null setRouteChangeCallback=\"override\" "
-                       "setRouteChangeCallback=\"route-config-change\" overrideOutput=null "
-                       "setRouteChangeCallback=\"route-config-change\""));
+// The page overrides the route to the speaker, the person does something, the page undoes the
+// override, the person moves the sound again: the undo's answer and the last change's reason must
+// be true to what the sound server did.
+TEST_F(ScreensTest, AudioRouteUndoingTheOverrideAnswersWhatTheSoundServerDid) {
+    struct Case {
+        const char* name;
+        std::vector<SoundServer::Sink> sinks;
+        std::vector<std::string> whileOverridden;
+        std::vector<std::string> afterTheUndo;
+        const char* results;
+    };
+    const Case cases[] = {
+        // The headphones go (with -n the sinks' modules follow the protocol's: they are module
+        // 1), so the undo is refused; then the sound moves to the television.
+        {"refused",
+         {{"headphones", "headphone"}, {"speaker", "speaker"}, {"tv", "tv"}},
+         {"unload-module", "1"},
+         {"set-default-sink", "tv"},
+         "E2E results overrideOutput=null setRouteChangeCallback=\"override\" "
+         "overrideOutput!\"No such entity\" setRouteChangeCallback=\"route-config-change\""},
+        // The person moves the sound back to the headphones first, so the undo has nothing to
+        // change; the move to the speaker after it is theirs, not the page's.
+        {"already in use",
+         {{"headphones", "headphone"}, {"speaker", "speaker"}},
+         {"set-default-sink", "headphones"},
+         {"set-default-sink", "speaker"},
+         "E2E results overrideOutput=null setRouteChangeCallback=\"override\" "
+         "setRouteChangeCallback=\"route-config-change\" overrideOutput=null "
+         "setRouteChangeCallback=\"route-config-change\""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        SoundServer server(temp_ / ("pulse-" + std::to_string(&test - cases)), test.sinks);
+        ASSERT_EQ(server.pactl({"set-default-sink", "headphones"}), 0);
+        const ProcessResult result = runScreens(
+            {.commands = "AudioRoute.setRouteChangeCallback,AudioRoute.overrideOutput:speaker,"
+                         "wait:1000,mark:overridden,wait:1000,AudioRoute.overrideOutput:default,"
+                         "mark:undone,wait:1500",
+             .features = kAudioFeature},
+            [&](std::string_view line) {
+                if (line == "E2E mark overridden") {
+                    server.pactl(test.whileOverridden);
+                } else if (line == "E2E mark undone") {
+                    server.pactl(test.afterTheUndo);
+                }
+            });
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_TRUE(result.printed(test.results));
+    }
 }
 
 TEST_F(ScreensTest, AudioRouteWithoutASoundServerStillAnswers) {
