@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "e2e/marlet_process.h"
+#include "support/file_edits.h"
 #include "support/temp_dir.h"
 
 namespace marlet::testing {
@@ -66,19 +67,6 @@ TEST(Mistakes, EachIsOneLineSaidBeforeTheRuntimeStarts) {
     }
 }
 
-std::string readText(const fs::path& file) {
-    std::ifstream in(file);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void replaceText(const fs::path& file, const std::string& from, const std::string& to) {
-    std::string text = readText(file);
-    const auto at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    text.replace(at, from.size(), to);
-    std::ofstream(file, std::ios::trunc) << text;
-}
-
 bool has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
@@ -99,8 +87,8 @@ TEST(Mistakes, ARunThatCannotWorkSaysWhyAndEndsWithoutATimeout) {
     const Case cases[] = {
         {"missing start page",
          [](const fs::path& app) {
-             replaceText(app / "config.xml", "<content src=\"index.html\"",
-                         "<content src=\"game.html\"");
+             replaceIn(app / "config.xml", "<content src=\"index.html\"",
+                       "<content src=\"game.html\"");
          },
          {},
          1,
@@ -111,11 +99,11 @@ TEST(Mistakes, ARunThatCannotWorkSaysWhyAndEndsWithoutATimeout) {
          "exception nativeEvalAndFetch"},
         {"no navigation filter",
          [](const fs::path& app) {
-             const std::string text = readText(app / "config.xml");
+             const std::string text = fileContents(app / "config.xml");
              const auto start = text.find("<feature name=\"IntentAndNavigationFilter\">");
              const auto end = text.find("</feature>", start);
              ASSERT_NE(end, std::string::npos);
-             replaceText(app / "config.xml", text.substr(start, end + 10 - start), "");
+             replaceIn(app / "config.xml", text.substr(start, end + 10 - start), "");
          },
          {},
          1,
@@ -127,7 +115,7 @@ TEST(Mistakes, ARunThatCannotWorkSaysWhyAndEndsWithoutATimeout) {
          "marlet run: the page did not load (the page http://localhost:"},
         {"no marlet.js",
          [](const fs::path& app) {
-             replaceText(app / "www/index.html", "<script src=\"marlet.js\"></script>", "");
+             replaceIn(app / "www/index.html", "<script src=\"marlet.js\"></script>", "");
          },
          {"--timeout", "8"},
          0,
@@ -137,8 +125,8 @@ TEST(Mistakes, ARunThatCannotWorkSaysWhyAndEndsWithoutATimeout) {
          ""},
         {"unanswered alert",
          [](const fs::path& app) {
-             replaceText(app / "www/index.html", "<script src=\"starter.js\">",
-                         "<script>alert('Welcome');</script><script src=\"starter.js\">");
+             replaceIn(app / "www/index.html", "<script src=\"starter.js\">",
+                       "<script>alert('Welcome');</script><script src=\"starter.js\">");
          },
          {"--until", "^Ready: ", "--timeout", "5"},
          1,
@@ -178,9 +166,9 @@ TEST(Mistakes, ConfigTyposAreWarnedByRunConfigAndDoctor) {
     TempDir temp;
     const fs::path app = temp / "game";
     ASSERT_EQ(marlet({"create", app.string()}).exitCode, 0);
-    replaceText(app / "config.xml", "<content src=", "<contnet src=");
-    replaceText(app / "config.xml", "name=\"SplashScreenDelay\"", "name=\"SplashScreenDelya\"");
-    replaceText(app / "config.xml", "value=\"lightcontent\"", "value=\"lightcontnet\"");
+    replaceIn(app / "config.xml", "<content src=", "<contnet src=");
+    replaceIn(app / "config.xml", "name=\"SplashScreenDelay\"", "name=\"SplashScreenDelya\"");
+    replaceIn(app / "config.xml", "value=\"lightcontent\"", "value=\"lightcontnet\"");
     const std::string findings[] = {
         "config.xml: unknown element <contnet>, ignored (did you mean content?)\n",
         "config.xml: unknown preference 'SplashScreenDelya', ignored (did you mean "
@@ -202,7 +190,7 @@ TEST(Mistakes, ConfigTyposAreWarnedByRunConfigAndDoctor) {
     }
 
     // A malformed file says what is wrong, not only where.
-    replaceText(app / "config.xml", "</widget>", "</wigdet>");
+    replaceIn(app / "config.xml", "</widget>", "</wigdet>");
     const ProcessResult broken = marlet({"config", app.string()});
     EXPECT_EQ(broken.exitCode, 1);
     EXPECT_TRUE(broken.err.starts_with("config.xml parse error line ")) << broken.err;
@@ -232,7 +220,7 @@ TEST(Mistakes, ABridgeScriptOfAnotherMarletIsNamedByRunAndDoctor) {
     EXPECT_FALSE(has(current.out, named)) << current.out;
     EXPECT_FALSE(has(marlet({"doctor", app.string()}).out, named));
 
-    replaceText(app / "www/marlet.js", "'use strict';", "'use strict'; // an older copy");
+    replaceIn(app / "www/marlet.js", "'use strict';", "'use strict'; // an older copy");
     const ProcessResult older = marlet(run);
     EXPECT_EQ(older.exitCode, 0) << older.err;
     EXPECT_TRUE(has(older.out, named)) << older.out;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "e2e/marlet_process.h"
+#include "support/file_edits.h"
 #include "support/temp_dir.h"
 
 namespace marlet::testing {
@@ -21,14 +22,6 @@ ProcessResult marlet(std::vector<std::string> args) {
     return runProcess(args, std::chrono::seconds(90));
 }
 
-void replaceText(const fs::path& file, const std::string& from, const std::string& to) {
-    std::string text = fileContents(file);
-    const auto at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    text.replace(at, from.size(), to);
-    std::ofstream(file, std::ios::trunc) << text;
-}
-
 bool has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
@@ -39,15 +32,15 @@ TEST_P(RunOutput, TerminalShowsThePageAndMarletAndTheLogFileHoldsTheFramework) {
     TempDir temp;
     const fs::path app = temp / "mygame";
     ASSERT_EQ(marlet({"create", app.string()}).exitCode, 0);
-    replaceText(app / "config.xml", "value=\"MLTWKWebViewEngine\"",
-                std::string("value=\"") + GetParam() + "\"");
+    replaceIn(app / "config.xml", "value=\"MLTWKWebViewEngine\"",
+              std::string("value=\"") + GetParam() + "\"");
     fs::create_directory(app / "www/js");
     std::ofstream(app / "www/js/extra.js")
         << "console.warn('from extra');\n"
            "marlet.exec(null, null, 'Nowhere', 'go', []);\n"
            "setTimeout(() => { throw new Error('boom'); }, 0);\n";
-    replaceText(app / "www/index.html", "<script src=\"starter.js\">",
-                "<script src=\"js/extra.js\"></script><script src=\"starter.js\">");
+    replaceIn(app / "www/index.html", "<script src=\"starter.js\">",
+              "<script src=\"js/extra.js\"></script><script src=\"starter.js\">");
     const fs::path data = temp / "data";
     const std::vector<std::string> run{"run",      app.string(), "--headless",  "--port",
                                        "0",        "--data-dir", data.string(), "--until",

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "marlet_process.h"
+#include "support/file_edits.h"
 #include "support/held_port.h"
 #include "support/temp_dir.h"
 
@@ -22,15 +23,6 @@ inline std::string readFile(const std::filesystem::path& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-inline void replaceIn(const std::filesystem::path& file, const std::string& from,
-                      const std::string& to) {
-    std::string text = readFile(file);
-    const auto at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from << " not in " << file;
-    text.replace(at, from.size(), to);
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
 }
 
 // A port free on both loopback addresses, for runs that must share it: the page's origin, and
