@@ -23,6 +23,7 @@ else
   "$root/bench/server/compare_nginx.sh" "$BUILD_DIR/apps/marlet/marlet" >"$work/server.txt" 2>&1
   "$root/bench/webview/run_webview_bench.sh" >"$work/webview.txt" 2>&1
   "$root/bench/webview/run_game_fps_bench.sh" >"$work/game_fps.txt" 2>&1
+  "$root/bench/webview/run_game_memory_bench.sh" >"$work/game_memory.txt" 2>&1
   "$root/bench/run_bridge_bench.sh" --benchmark_filter='BM_CommandRoundTrip/1000' \
     --benchmark_repetitions=5 >"$work/bridge.txt" 2>&1
   "$root/bench/run_json_bench.sh" --benchmark_repetitions=5 >"$work/json.txt" 2>&1
@@ -63,6 +64,15 @@ row "  fallback engine" "$fb" "$raw" "$fr" ""
 read -r raw m r fb fr < <(webview "game frames per second" "$work/game_fps.txt")
 row "PixiJS game frames/s (vs raw WebKitGTK)" "$m" "$raw" "$r" ">= 1.00x"
 row "  fallback engine" "$fb" "$raw" "$fr" ">= 1.00x"
+read -r raw m r fb fr < <(webview "all processes PSS, MB" "$work/game_memory.txt")
+row "game memory, all processes PSS MB (vs raw)" "$m" "$raw" "$r" "total <= 1.02x"
+row "  fallback engine" "$fb" "$raw" "$fr" ""
+read -r raw m r fb fr < <(webview "UI process PSS, MB" "$work/game_memory.txt")
+row "  UI process alone, PSS MB (+MB vs raw)" "$m" "$raw" "$r" "within +4 MB"
+row "  fallback engine" "$fb" "$raw" "$fr" ""
+# PSS moves with what else runs on the machine; the UI process's resident size does not.
+read -r raw m r fb fr < <(webview "UI process RSS, MB" "$work/game_memory.txt")
+row "  UI process alone, RSS MB (+MB vs raw)" "$m" "$raw" "$r" ""
 # Wall time per command (the long batch is decoded on a worker thread), and the main thread's
 # CPU time per command.
 read -r wall cpu < <(awk '/_median/ { printf "%.0f %.0f\n", $2 / 1000, $4 / 1000 }' "$work/bridge.txt")
