@@ -45,6 +45,10 @@ class ViewController {
     // it is kept, so that what runs at termination (a backup) finds it. The platform may go on
     // without waiting for longer than it allows. The base calls done at once.
     virtual void settleBeforeTermination(std::function<void()> done) { done(); }
+    // The application ends at once, its display gone: neither the main loop nor the page will
+    // run again. Keeps, on the calling thread and in bounded time, what can be kept without
+    // them. The base keeps nothing.
+    virtual void departWithoutDisplay() {}
 
     // Mask of the platform's orientation bits (portrait 2, upside down 4, landscape 8 and 16).
     virtual std::uint32_t supportedInterfaceOrientations() const { return 30; }

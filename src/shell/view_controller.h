@@ -98,6 +98,8 @@ class MLTViewController : public ViewController,
     // What the page saved on leaving the foreground has reached the web view's stores
     // (PageStorageBarrier).
     void settleBeforeTermination(std::function<void()> done) override;
+    // The web storage backup, at once, of the stores as the web view left them.
+    void departWithoutDisplay() override;
 
     // View life cycle: the base handling, then the framework notification.
     void viewWillAppear(bool animated) override;

@@ -48,6 +48,18 @@ void MLTViewController::settleBeforeTermination(std::function<void()> done) {
     PageStorageBarrier::start(platform_.mainLoop, webViewEngine_, {localStorage}, std::move(done));
 }
 
+// The page cannot hear "pause" now, nor can its last messages to the web view's storage be
+// waited for: the copy holds what that storage had received (its open transaction is waited for).
+void MLTViewController::departWithoutDisplay() {
+    const auto plugin = pluginObjects_.find("MLTLocalStorage");
+    if (plugin == pluginObjects_.end()) {
+        return;
+    }
+    if (auto storage = std::dynamic_pointer_cast<MLTLocalStorage>(plugin->second)) {
+        storage->backup();
+    }
+}
+
 void MLTViewController::onAppWillEnterForeground(const Notification& /*notification*/) {
     if (!showsMissingStartPageMessage_) {
         commandDelegate_->evalJs(kResumeStatement);

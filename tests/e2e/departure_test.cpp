@@ -1,12 +1,13 @@
 // Every way a run ends is a departure: the page hears "pause" and saves, the web storage backup
 // is made from what it saved, and a run that finds the web view's own stores gone (a cache
-// emptied) gets it all back from that backup.
+// emptied) gets it all back from that backup. On either engine.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
 
 #include "marlet_run_fixture.h"
 #include "support/held_port.h"
@@ -19,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // How the first run ends, once its page has saved.
-enum class Ending { WindowClosed, Until, Timeout, Terminated, Interrupted, HungUp };
+enum class Ending { WindowClosed, Until, Timeout, Terminated, Interrupted, HungUp, DisplayGone };
 
 struct Departure {
     const char* name;
@@ -38,11 +39,15 @@ std::string freePort() {
     return std::to_string(held.port());
 }
 
-class DepartureTest : public MarletRunTest, public ::testing::WithParamInterface<Departure> {
+class DepartureTest : public MarletRunTest,
+                      public ::testing::WithParamInterface<std::tuple<Departure, Engine>> {
   protected:
+    Ending ending() const { return std::get<0>(GetParam()).ending; }
+    const Engine& engine() const { return std::get<1>(GetParam()); }
+
     // The first run of the counting page, ended the way the case says.
     ProcessResult firstRun(const fs::path& appDir) {
-        const Ending ending = GetParam().ending;
+        const Ending ending = this->ending();
         const std::vector<std::string> port{"--port", port_};
         switch (ending) {
             case Ending::WindowClosed: {
@@ -53,6 +58,16 @@ class DepartureTest : public MarletRunTest, public ::testing::WithParamInterface
                         auto window = display.findWindow("Marlet E2E");
                         ASSERT_TRUE(window.has_value());
                         display.close(*window);
+                    }
+                });
+            }
+            case Ending::DisplayGone: {
+                // The display's server ends first, as at a logout, before any signal.
+                auto xvfb = XvfbServer::start(800, 1400);
+                const std::string display = xvfb->display();
+                return run(appDir, port, display, [&](std::string_view line) {
+                    if (line.starts_with("E2E saved")) {
+                        xvfb.reset();
                     }
                 });
             }
@@ -89,10 +104,13 @@ class DepartureTest : public MarletRunTest, public ::testing::WithParamInterface
 };
 
 TEST_P(DepartureTest, BacksUpWhatThePageSavedAndOnLeaving) {
-    fs::path appDir = app("progress");
+    fs::path appDir = onEngine(app("progress"), engine());
     replaceIn(appDir / "config.xml", "CHOICE", "local");
     const ProcessResult first = firstRun(appDir);
-    EXPECT_EQ(first.exitCode, 0);
+    // Without a display the process ends as GDK ends it, once the backup is made; and the page
+    // cannot hear "pause" then, so what it saves on leaving ("left") is not expected of that run.
+    const bool displayGone = ending() == Ending::DisplayGone;
+    EXPECT_EQ(first.exitCode, displayGone ? 1 : 0);
     EXPECT_TRUE(first.printed("E2E found 0 0 left none"));
     ASSERT_TRUE(first.printed("E2E saved 1 1"));
 
@@ -104,18 +122,24 @@ TEST_P(DepartureTest, BacksUpWhatThePageSavedAndOnLeaving) {
 
     const ProcessResult second = run(appDir, {"--port", port_, "--until", "^E2E saved"});
     EXPECT_EQ(second.exitCode, 0);
-    EXPECT_TRUE(second.printed("E2E found 1 1 left 1"));
+    EXPECT_TRUE(displayGone ? second.out.find("E2E found 1 1 left ") != std::string::npos
+                            : second.printed("E2E found 1 1 left 1"));
     EXPECT_TRUE(second.printed("E2E saved 2 2"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, DepartureTest,
-                         ::testing::Values(Departure{"WindowClosed", Ending::WindowClosed},
-                                           Departure{"Until", Ending::Until},
-                                           Departure{"Timeout", Ending::Timeout},
-                                           Departure{"Terminated", Ending::Terminated},
-                                           Departure{"Interrupted", Ending::Interrupted},
-                                           Departure{"HungUp", Ending::HungUp}),
-                         [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Endings, DepartureTest,
+    ::testing::Combine(::testing::Values(Departure{"WindowClosed", Ending::WindowClosed},
+                                         Departure{"Until", Ending::Until},
+                                         Departure{"Timeout", Ending::Timeout},
+                                         Departure{"Terminated", Ending::Terminated},
+                                         Departure{"Interrupted", Ending::Interrupted},
+                                         Departure{"HungUp", Ending::HungUp},
+                                         Departure{"DisplayGone", Ending::DisplayGone}),
+                       ::testing::Values(kModern, kFallback)),
+    [](const auto& test) {
+        return std::string(std::get<0>(test.param).name) + "_" + std::get<1>(test.param).name;
+    });
 
 // On either engine (the fallback one keeps the stores of the file origin), and on a port of
 // its own at each run: the copies do not depend on the origin.

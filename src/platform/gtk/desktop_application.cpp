@@ -89,6 +89,16 @@ void DesktopApplication::terminate() {
     root->settleBeforeTermination(settle);
 }
 
+void DesktopApplication::departWithoutDisplay() {
+    const bool ended = state_ == State::Terminated && !terminating_;
+    if (state_ == State::NotRunning || ended) {
+        return;
+    }
+    if (auto root = root_ ? root_() : nullptr) {
+        root->departWithoutDisplay();
+    }
+}
+
 void DesktopApplication::postTermination() {
     state_ = State::Terminated;
     center_.post(UIApplicationWillTerminateNotification);

@@ -83,6 +83,10 @@ class DesktopApplication final : public Application {
     // The one way out, once (see the class comment); window events that come meanwhile change
     // nothing. Does nothing before launch.
     void terminate();
+    // The display is gone and the process ends (DisplayLoss): the root view controller keeps,
+    // on this thread, what it can without the main loop and the page. No notification is
+    // posted: its observers would wait on both. Nothing before launch or once terminated.
+    void departWithoutDisplay();
     // The delegate, the notification and the root view controller, in that order.
     void receiveMemoryWarning();
 

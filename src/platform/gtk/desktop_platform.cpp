@@ -35,6 +35,7 @@
 #include "platform/gtk/desktop_web_view.h"
 #include "platform/gtk/desktop_web_view_factory.h"
 #include "platform/gtk/desktop_window.h"
+#include "platform/gtk/display_loss.h"
 #include "platform/gtk/folder_watcher.h"
 #include "platform/gtk/gio_url_opener.h"
 #include "platform/gtk/logged_url_opener.h"
@@ -148,6 +149,7 @@ struct DesktopPlatform::Impl {
     ThreadPoolQueue backgroundQueue;
     Platform platform;
     std::optional<DepartureSignals> signals;
+    std::optional<DisplayLoss> displayLoss;
     std::function<void()> firstFrame;
     std::function<void()> terminated;
     std::optional<FolderWatcher> watcher;
@@ -249,6 +251,9 @@ DesktopPlatform::Impl::Impl(DesktopOptions options_)
     // Interrupting, terminating or hanging up on the process (the terminal closed, the session
     // ended) ends the application as closing its window does.
     signals.emplace([this] { application.terminate(); });
+    // The display's server ending first (a logout may end it before any signal) is a
+    // departure too, as far as one can go without a display.
+    displayLoss.emplace([this] { application.departWithoutDisplay(); });
 }
 
 DesktopPlatform::DesktopPlatform(DesktopOptions options)
@@ -256,6 +261,7 @@ DesktopPlatform::DesktopPlatform(DesktopOptions options)
 
 DesktopPlatform::~DesktopPlatform() {
     impl_->signals.reset();
+    impl_->displayLoss.reset();
     impl_->application.releaseDelegate();
     impl_.reset();
     // Everything said to the display arrives before its server may go.
