@@ -40,13 +40,40 @@ bool isBelow(const std::string& file, const std::string& folder) {
     return file.size() > folder.size() && file.starts_with(folder) && file[folder.size()] == '/';
 }
 
-std::optional<fs::path> fileOpenBelow(const fs::path& process, const std::string& folder) {
+// What one task's file table holds: whether any file at all (a task that has ended has no table
+// left), and one below the folder.
+struct TaskFiles {
+    bool any = false;
+    std::optional<fs::path> below;
+};
+
+TaskFiles filesOf(const fs::path& task, const std::string& folder) {
+    TaskFiles files;
     std::error_code ec;
     // A process that ends meanwhile, or whose files are not ours to see, holds nothing here.
-    for (fs::directory_iterator fd(process / "fd", ec), end; !ec && fd != end; fd.increment(ec)) {
+    for (fs::directory_iterator fd(task / "fd", ec), end; !ec && fd != end; fd.increment(ec)) {
+        files.any = true;
         std::error_code linkError;
-        const fs::path file = fs::read_symlink(fd->path(), linkError);
+        fs::path file = fs::read_symlink(fd->path(), linkError);
         if (!linkError && isBelow(file.native(), folder)) {
+            files.below = std::move(file);
+            break;
+        }
+    }
+    return files;
+}
+
+std::optional<fs::path> fileOpenBelow(const fs::path& process, const std::string& folder) {
+    TaskFiles leader = filesOf(process, folder);
+    if (leader.any) {
+        return leader.below;
+    }
+    // A killed process ends thread by thread: its first thread may have let go of the file
+    // table that the others still hold.
+    std::error_code ec;
+    for (fs::directory_iterator task(process / "task", ec), end; !ec && task != end;
+         task.increment(ec)) {
+        if (auto file = filesOf(task->path(), folder).below) {
             return file;
         }
     }

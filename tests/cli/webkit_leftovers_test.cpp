@@ -5,15 +5,19 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "support/temp_dir.h"
 
@@ -23,11 +27,32 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// How long a child holds its file: until released, or for that many milliseconds.
+struct Hold {
+    int releaseFd = -1;
+    int milliseconds = -1;
+};
+
+[[noreturn]] void holdThenExit(const Hold& hold) {
+    pollfd wait{hold.releaseFd, POLLIN, 0};
+    ::poll(&wait, 1, hold.milliseconds);
+    ::_exit(0);
+}
+
+void* holdOnAnotherThread(void* hold) {
+    holdThenExit(*static_cast<const Hold*>(hold));
+}
+
+// A killed WebKit process ends thread by thread; the child can end its main thread first, the
+// file held by the other.
+enum class Threads { One, MainThreadEnds };
+
 // A child process, with the given name, that holds `file` open until it is released or, when
-// given, `holdFor` has passed.
+// given, `holdForMilliseconds` have passed.
 class FileHoldingChild {
   public:
-    FileHoldingChild(const char* name, const fs::path& file, int holdForMilliseconds = -1) {
+    FileHoldingChild(const char* name, const fs::path& file, int holdForMilliseconds = -1,
+                     Threads threads = Threads::One) {
         int ready[2];
         if (::pipe(ready) != 0 || ::pipe(release_) != 0) {
             throw std::runtime_error("pipe failed");
@@ -42,9 +67,17 @@ class FileHoldingChild {
             if (::write(ready[1], &byte, 1) != 1) {
                 ::_exit(1);
             }
-            pollfd wait{release_[0], POLLIN, 0};
-            ::poll(&wait, 1, holdForMilliseconds);
-            ::_exit(0);
+            // Static: the main thread's end must not take it with it.
+            static Hold hold;
+            hold = {release_[0], holdForMilliseconds};
+            if (threads == Threads::One) {
+                holdThenExit(hold);
+            }
+            pthread_t holder{};
+            if (::pthread_create(&holder, nullptr, holdOnAnotherThread, &hold) != 0) {
+                ::_exit(1);
+            }
+            ::syscall(SYS_exit, 0);
         }
         ::close(ready[1]);
         ::close(release_[0]);
@@ -53,6 +86,9 @@ class FileHoldingChild {
         ::close(ready[0]);
         if (!held) {
             throw std::runtime_error("the child could not open " + path);
+        }
+        if (threads == Threads::MainThreadEnds) {
+            awaitMainThreadEnd();
         }
     }
     ~FileHoldingChild() {
@@ -72,6 +108,21 @@ class FileHoldingChild {
     }
 
   private:
+    // The first thread of a process that has ended shows as a zombie while the others run.
+    void awaitMainThreadEnd() const {
+        for (int attempt = 0; attempt < 1000; ++attempt) {
+            std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+            std::string line;
+            std::getline(stat, line);
+            const auto close = line.rfind(')');
+            if (close != std::string::npos && line.substr(close + 2, 1) == "Z") {
+                return;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        throw std::runtime_error("the child's main thread did not end");
+    }
+
     pid_t pid_ = 0;
     int release_[2] = {-1, -1};
 };
@@ -116,6 +167,17 @@ TEST_F(WebKitLeftoversTest, GivesUpAtTheBoundNamingTheProcessThatStillHoldsItsFi
 
     ASSERT_TRUE(letGo.holder);
     EXPECT_EQ(letGo.holder->pid, web.pid());
+    EXPECT_TRUE(letGo.gaveUp);
+}
+
+TEST_F(WebKitLeftoversTest, WaitsForAProcessWhoseMainThreadEndedWhileAnotherHoldsItsFiles) {
+    const fs::path store = data_ / "Library/WebKit/IndexedDB.sqlite3";
+    FileHoldingChild network("WebKitNetworkPr", store, -1, Threads::MainThreadEnds);
+
+    const WebKitLetGo letGo = waitForWebKitToLetGo(data_, 100ms, 20ms);
+
+    ASSERT_TRUE(letGo.holder);
+    EXPECT_EQ(letGo.holder->pid, network.pid());
     EXPECT_TRUE(letGo.gaveUp);
 }
 
