@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "foundation/value.h"
+#include "foundation/open_file_range.h"
 
 namespace marlet {
 
@@ -16,7 +16,7 @@ class MLTBinaryResultChannel {
 
     // An absolute URL the page may fetch the bytes from once, soon; none when the page shown
     // cannot (another origin, no server listening).
-    virtual std::optional<std::string> offerOnce(std::shared_ptr<const Bytes> bytes) = 0;
+    virtual std::optional<std::string> offerOnce(SharedBytesSource bytes) = 0;
 };
 
 }  // namespace marlet

@@ -25,6 +25,7 @@ constexpr std::array<std::string_view, 10> kStatusTexts = {
 std::atomic<bool> verbose{false};
 
 constexpr char kBinaryType[] = "ArrayBuffer";
+constexpr char kBinaryUrlType[] = "ArrayBufferURL";
 constexpr char kMultipartType[] = "MultiPart";
 constexpr char kDataUrlType[] = "DataURL";
 
@@ -37,7 +38,7 @@ Value binaryWrapper() {
 Value pageWrapper(const std::shared_ptr<const Bytes>& bytes, MLTBinaryResultChannel* channel) {
     if (channel != nullptr && bytes->size() >= MLTPluginResult::kBytesByUrl) {
         if (auto url = channel->offerOnce(bytes)) {
-            return Dictionary{{"MLTType", "ArrayBufferURL"}, {"url", std::move(*url)}};
+            return Dictionary{{"MLTType", kBinaryUrlType}, {"url", std::move(*url)}};
         }
     }
     return Dictionary{{"MLTType", kBinaryType}, {"data", base64Encode(*bytes)}};
@@ -134,6 +135,12 @@ MLTPluginResult MLTPluginResult::resultWithStatusMessageAsArrayBuffer(CommandSta
     MLTPluginResult result(status, binaryWrapper());
     result.binaries_.push_back(std::make_shared<const Bytes>(std::move(message)));
     return result;
+}
+
+MLTPluginResult MLTPluginResult::resultWithStatusMessageAsArrayBufferURL(CommandStatus status,
+                                                                         std::string url) {
+    return MLTPluginResult(status,
+                           Dictionary{{"MLTType", kBinaryUrlType}, {"url", std::move(url)}});
 }
 
 MLTPluginResult MLTPluginResult::resultWithStatusMessageAsDataURL(CommandStatus status,

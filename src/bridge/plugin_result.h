@@ -55,6 +55,10 @@ class MLTPluginResult {
     // {"MLTType": "ArrayBufferURL", "url": where the page fetches them once}
     static MLTPluginResult resultWithStatusMessageAsArrayBuffer(CommandStatus status,
                                                                 Bytes message);
+    // {"MLTType": "ArrayBufferURL", "url": the URL}: bytes the page fetches once from where a
+    // channel put them.
+    static MLTPluginResult resultWithStatusMessageAsArrayBufferURL(CommandStatus status,
+                                                                   std::string url);
     // The text "data:TYPE;base64,..." of the bytes, or for large bytes
     // {"MLTType": "DataURLByURL", "type": TYPE, "url": where the page fetches them once}, which
     // the page turns into the same text.

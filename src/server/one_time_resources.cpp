@@ -27,7 +27,7 @@ std::optional<std::string> randomName() {
 
 OneTimeResources::OneTimeResources(Clock clock) : clock_(std::move(clock)) {}
 
-std::optional<std::string> OneTimeResources::add(std::shared_ptr<const Bytes> bytes) {
+std::optional<std::string> OneTimeResources::add(SharedBytesSource bytes) {
     auto name = randomName();
     if (!name) {
         return std::nullopt;
@@ -39,16 +39,16 @@ std::optional<std::string> OneTimeResources::add(std::shared_ptr<const Bytes> by
     return std::string(kPathPrefix) + *name;
 }
 
-std::shared_ptr<const Bytes> OneTimeResources::take(std::string_view path) {
+std::optional<SharedBytesSource> OneTimeResources::take(std::string_view path) {
     if (!path.starts_with(kPathPrefix)) {
-        return nullptr;
+        return std::nullopt;
     }
     const auto now = clock_();
     std::lock_guard lock(mutex_);
     forgetExpiredLocked(now);
     auto found = resources_.find(std::string(path.substr(kPathPrefix.size())));
     if (found == resources_.end()) {
-        return nullptr;
+        return std::nullopt;
     }
     auto bytes = std::move(found->second.bytes);
     resources_.erase(found);

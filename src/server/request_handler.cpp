@@ -1,12 +1,16 @@
 #include "server/request_handler.h"
 
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 
 #include <optional>
 #include <string_view>
+#include <variant>
 
+#include "foundation/file_descriptor.h"
 #include "foundation/mime_types.h"
+#include "foundation/open_file_range.h"
 #include "server/byte_range.h"
 #include "server/conditional_request.h"
 #include "server/directory_listing.h"
@@ -61,6 +65,33 @@ MHD_Response* errorPage(unsigned status) {
                                                      MHD_RESPMEM_MUST_COPY);
     if (response != nullptr) {
         MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, kHtmlType);
+    }
+    return response;
+}
+
+// The response keeps the bytes alive until it is sent; nothing is copied.
+MHD_Response* bytesResponse(std::shared_ptr<const Bytes> bytes) {
+    auto* held = new std::shared_ptr<const Bytes>(std::move(bytes));
+    auto* response = MHD_create_response_from_buffer_with_free_callback_cls(
+        (*held)->size(), const_cast<std::uint8_t*>((*held)->data()),
+        [](void* kept) { delete static_cast<std::shared_ptr<const Bytes>*>(kept); }, held);
+    if (response == nullptr) {
+        delete held;
+    }
+    return response;
+}
+
+// The kernel copies the range from the file to the socket. The response closes its own
+// descriptor: the range's stays with the range.
+MHD_Response* fileRangeResponse(const OpenFileRange& range) {
+    FileDescriptor file(::fcntl(range.file.get(), F_DUPFD_CLOEXEC, 0));
+    if (!file) {
+        return nullptr;
+    }
+    auto* response =
+        MHD_create_response_from_fd_at_offset64(range.length, file.get(), range.offset);
+    if (response != nullptr) {
+        file.release();
     }
     return response;
 }
@@ -224,18 +255,26 @@ unsigned RequestHandler::respondWithOneTimeResource(MHD_Connection* connection,
     if ((origin && *origin != origin_) || (site && *site != "same-origin")) {
         return respondWithError(connection, MHD_HTTP_FORBIDDEN);
     }
-    std::shared_ptr<const Bytes> bytes = oneTimeResources_->take(url);
-    if (!bytes) {
+    std::optional<SharedBytesSource> source = oneTimeResources_->take(url);
+    if (!source) {
         return respondWithError(connection, MHD_HTTP_NOT_FOUND);
     }
-    // The response keeps the bytes alive until it is sent; nothing is copied.
-    auto* held = new std::shared_ptr<const Bytes>(std::move(bytes));
-    auto* response = MHD_create_response_from_buffer_with_free_callback_cls(
-        (*held)->size(), const_cast<std::uint8_t*>((*held)->data()),
-        [](void* kept) { delete static_cast<std::shared_ptr<const Bytes>*>(kept); }, held);
-    if (response == nullptr) {
-        delete held;
-        return 0;
+    MHD_Response* response = nullptr;
+    if (const auto* range = std::get_if<std::shared_ptr<const OpenFileRange>>(&*source)) {
+        // Bytes written or cut since the result was made are not the result's: the page's
+        // fetch fails rather than hand it others.
+        if (!(*range)->unchanged()) {
+            return respondWithError(connection, MHD_HTTP_GONE);
+        }
+        response = fileRangeResponse(**range);
+        if (response == nullptr) {
+            return respondWithError(connection, MHD_HTTP_INTERNAL_SERVER_ERROR);
+        }
+    } else {
+        response = bytesResponse(std::get<std::shared_ptr<const Bytes>>(std::move(*source)));
+        if (response == nullptr) {
+            return 0;
+        }
     }
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, "application/octet-stream");
     MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");

@@ -336,7 +336,7 @@ std::string MLTWKWebViewEngine::localServerOrigin() const {
     return marlet::localServerOrigin(webServer_->port());
 }
 
-std::optional<std::string> MLTWKWebViewEngine::offerOnce(std::shared_ptr<const Bytes> bytes) {
+std::optional<std::string> MLTWKWebViewEngine::offerOnce(SharedBytesSource bytes) {
     if (!pageOfOwnOrigin_ || !webServer_->isRunning()) {
         return std::nullopt;
     }

@@ -69,7 +69,7 @@ class MLTWKWebViewEngine final : public MLTPlugin,
 
     // MLTBinaryResultChannel: a one-time resource of the local server, while the page shown
     // comes from it.
-    std::optional<std::string> offerOnce(std::shared_ptr<const Bytes> bytes) override;
+    std::optional<std::string> offerOnce(SharedBytesSource bytes) override;
 
     // Configuration.
     // The shared process pool, the media rule of the system version and, given preferences,

@@ -64,6 +64,8 @@ TEST(PluginResultTest, JsonTextOfEachConstructor) {
          R"({"MLTType":"MultiPart","messages":["text",{"MLTType":"ArrayBuffer","data":"AAEC"}]})"},
         {R::resultWithStatusMessageAsDataURL(ok, "text/plain", Bytes{0, 1, 2}),
          R"("data:text/plain;base64,AAEC")"},
+        {R::resultWithStatusMessageAsArrayBufferURL(ok, "http://localhost:1/_marlet/once/ab"),
+         R"({"MLTType":"ArrayBufferURL","url":"http://localhost:1/_marlet/once/ab"})"},
         {R::resultWithStatusMessageToErrorObject(CommandStatus::IoError, 1), R"({"code":1})"},
     };
     for (const auto& c : cases) {
@@ -77,11 +79,11 @@ struct FakeChannel : MLTBinaryResultChannel {
     bool declines = false;
     std::vector<std::shared_ptr<const Bytes>> offered;
 
-    std::optional<std::string> offerOnce(std::shared_ptr<const Bytes> bytes) override {
+    std::optional<std::string> offerOnce(SharedBytesSource bytes) override {
         if (declines) {
             return std::nullopt;
         }
-        offered.push_back(std::move(bytes));
+        offered.push_back(std::get<std::shared_ptr<const Bytes>>(std::move(bytes)));
         return "url-" + std::to_string(offered.size());
     }
 };

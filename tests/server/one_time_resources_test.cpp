@@ -14,6 +14,10 @@ std::shared_ptr<const Bytes> shared(Bytes bytes) {
 }
 using std::chrono::steady_clock;
 
+Bytes taken(const std::optional<SharedBytesSource>& source) {
+    return *std::get<std::shared_ptr<const Bytes>>(source.value());
+}
+
 TEST(OneTimeResourcesTest, NamesAreRandomHexAndEachIsTakenOnce) {
     OneTimeResources resources;
     std::set<std::string> paths;
@@ -27,9 +31,9 @@ TEST(OneTimeResourcesTest, NamesAreRandomHexAndEachIsTakenOnce) {
     }
     EXPECT_EQ(paths.size(), 200U);
     const std::string path = *resources.add(shared(Bytes{7, 8}));
-    EXPECT_EQ(resources.take(path.substr(1)), nullptr) << "not a path of the prefix";
-    EXPECT_EQ(*resources.take(path), (Bytes{7, 8}));
-    EXPECT_EQ(resources.take(path), nullptr);
+    EXPECT_EQ(resources.take(path.substr(1)), std::nullopt) << "not a path of the prefix";
+    EXPECT_EQ(taken(resources.take(path)), (Bytes{7, 8}));
+    EXPECT_EQ(resources.take(path), std::nullopt);
     EXPECT_EQ(resources.size(), 200U);
 }
 
@@ -40,10 +44,10 @@ TEST(OneTimeResourcesTest, ForgetsWhatIsNotTakenWithinItsLifetime) {
     now += OneTimeResources::kLifetime / 2;
     const std::string later = *resources.add(shared(Bytes(1000)));
     now += OneTimeResources::kLifetime / 2;
-    EXPECT_EQ(resources.take(early), nullptr);
+    EXPECT_EQ(resources.take(early), std::nullopt);
     EXPECT_EQ(resources.size(), 1U);
     now += OneTimeResources::kLifetime / 2 - seconds(1);
-    EXPECT_NE(resources.take(later), nullptr);
+    EXPECT_NE(resources.take(later), std::nullopt);
 
     resources.add(shared(Bytes(1000)));
     now += OneTimeResources::kLifetime;

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <list>
 
+#include "foundation/file_descriptor.h"
+#include "foundation/open_file_range.h"
 #include "served_tree.h"
 #include "server/http_date.h"
 #include "server/loopback_socket.h"
@@ -369,6 +371,53 @@ TEST_F(WebServerTest, HandsAOneTimeResourceOnceAndOnlyToAGetOfItsOwnPage) {
     // A plain GET with neither header, as a page's fetch of its own origin may send it.
     EXPECT_EQ(request(*once->add(std::make_shared<const Bytes>(Bytes{1, 2, 3}))).body,
               "\x01\x02\x03");
+}
+
+// A range of a file held open is sent once from the file, as the file was when it was offered;
+// once the file has been written or cut since, the fetch fails.
+TEST_F(WebServerTest, SendsAnOpenFileRangeOnceAndRefusesItAfterTheFileChanged) {
+    const std::string file = tree.path("data/Documents/big.bin");
+    std::string content(200000, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        content[i] = static_cast<char>((i * 7919 + (i >> 11)) & 0xff);
+    }
+    std::ofstream(file, std::ios::binary) << content;
+    const auto offer = [&](std::uint64_t offset, std::uint64_t length) {
+        FileDescriptor opened(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+        struct stat facts {};
+        EXPECT_EQ(::fstat(opened.get(), &facts), 0);
+        return *once->add(std::make_shared<const OpenFileRange>(
+            OpenFileRange{.file = std::move(opened),
+                          .offset = offset,
+                          .length = length,
+                          .identity = FileIdentity::of(facts)}));
+    };
+
+    const std::string path = offer(1000, 150000);
+    auto response = request(path);
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.body, content.substr(1000, 150000));
+    EXPECT_EQ(response.header("Content-Type"), "application/octet-stream");
+    EXPECT_EQ(response.header("Cache-Control"), "no-store");
+    expectCommonHeaders(response);
+    EXPECT_EQ(request(path).status, 404) << "served twice";
+
+    // Rewritten in place at the same length; its time set apart, as two writes within one tick
+    // of the file system's clock share a time.
+    const std::string rewritten = offer(0, 100000);
+    {
+        FileDescriptor writing(::open(file.c_str(), O_WRONLY | O_CLOEXEC));
+        ASSERT_EQ(::pwrite(writing.get(), "X", 1, 5), 1);
+        const struct timespec times[2] = {{.tv_sec = 1, .tv_nsec = 0}, {.tv_sec = 1, .tv_nsec = 0}};
+        ASSERT_EQ(::futimens(writing.get(), times), 0);
+    }
+    EXPECT_EQ(request(rewritten).status, 410);
+    EXPECT_EQ(request(rewritten).status, 404) << "a refused range is forgotten too";
+    // Cut below the range's end.
+    const std::string cut = offer(0, 100000);
+    std::filesystem::resize_file(file, 50000);
+    EXPECT_EQ(request(cut).status, 410);
+    EXPECT_EQ(once->size(), 0U);
 }
 
 TEST_F(WebServerTest, ListensOnBothLoopbackAddresses) {

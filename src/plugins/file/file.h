@@ -127,9 +127,19 @@ class MLTFile : public MLTPlugin {
     // Answers the command later, from any thread, while this plugin lives.
     MLTFileSystem::ResultCallback answerTo(const MLTInvokedUrlCommand& command) const;
     void doCopyMove(const MLTInvokedUrlCommand& command, bool isCopy);
+    // The file and the range [start, end) a read names, or none after answering.
+    struct ReadRequest {
+        Target target;
+        std::int64_t start = 0;
+        std::int64_t end = 0;
+    };
+    std::optional<ReadRequest> readRequestOf(const MLTInvokedUrlCommand& command,
+                                             std::size_t startIndex);
     // Reads the range in the background and answers with what `answer` makes of the bytes.
     using ReadAnswer = std::function<MLTPluginResult(Bytes bytes, std::optional<std::string> type)>;
     void readInBackground(const MLTInvokedUrlCommand& command, std::size_t startIndex,
+                          ReadAnswer answer);
+    void readInBackground(const MLTInvokedUrlCommand& command, ReadRequest request,
                           ReadAnswer answer);
     // testFileExists and testDirectoryExists: the entry at a native path inside the sandbox.
     std::optional<Dictionary> entryAtNativePath(const MLTInvokedUrlCommand& command) const;

@@ -1,11 +1,13 @@
 // MLTFile: reading and writing files.
 
+#include "bridge/binary_result_channel.h"
 #include "bridge/invoked_url_command.h"
 #include "bridge/plugin_result.h"
 #include "foundation/json.h"
 #include "foundation/log.h"
 #include "foundation/utf8.h"
 #include "plugins/file/file.h"
+#include "webview/web_view_engine_protocol.h"
 
 namespace marlet {
 namespace {
@@ -53,29 +55,68 @@ std::string binaryString(const Bytes& bytes) {
     return text;
 }
 
+MLTPluginResult arrayBufferOf(Bytes bytes, std::optional<std::string> /*type*/) {
+    return MLTPluginResult::resultWithStatusMessageAsArrayBuffer(CommandStatus::Ok,
+                                                                 std::move(bytes));
+}
+
+// A large range reaches the page by a one-time URL that the local server answers from the open
+// file, so its bytes are never read here; a small one, or one the page cannot fetch (no channel
+// any more), is read.
+MLTPluginResult arrayBufferOfRange(MLTFileRangeOpener& opener, const MLTFilesystemURL& url,
+                                   std::int64_t start, std::int64_t end,
+                                   MLTBinaryResultChannel* channel) {
+    auto opened = opener.openFileRangeAtURL(url, start, end);
+    if (const auto* refused = std::get_if<FileError>(&opened)) {
+        return fileErrorResult(*refused);
+    }
+    auto range = std::make_shared<const OpenFileRange>(std::get<OpenFileRange>(std::move(opened)));
+    if (channel != nullptr && range->length >= MLTPluginResult::kBytesByUrl) {
+        if (auto link = channel->offerOnce(range)) {
+            return MLTPluginResult::resultWithStatusMessageAsArrayBufferURL(CommandStatus::Ok,
+                                                                            std::move(*link));
+        }
+    }
+    auto bytes = range->read();
+    return bytes ? arrayBufferOf(std::move(*bytes), std::nullopt)
+                 : fileErrorResult(FileError::NotFound);
+}
+
 }  // namespace
 
-void MLTFile::readInBackground(const MLTInvokedUrlCommand& command, std::size_t startIndex,
-                               ReadAnswer answer) {
+std::optional<MLTFile::ReadRequest> MLTFile::readRequestOf(const MLTInvokedUrlCommand& command,
+                                                           std::size_t startIndex) {
     auto target = targetOf(command, command.argumentAtIndex(0));
     if (!target) {
-        return;
+        return std::nullopt;
     }
     const auto start = offsetArgument(command, startIndex);
     const auto end = offsetArgument(command, startIndex + 1);
     if (!start || !end) {
         sendPluginResult(invalidParameterType(), command.callbackId());
-        return;
+        return std::nullopt;
     }
-    runInBackground([target = std::move(*target), start = *start, end = *end,
-                     send = answerTo(command), answer = std::move(answer)] {
-        target.fileSystem->readFileAtURL(
-            target.url, start, end,
-            [send, answer](std::optional<Bytes> data, std::optional<std::string> type,
-                           FileError error) {
-                send(data ? answer(std::move(*data), std::move(type)) : fileErrorResult(error));
-            });
-    });
+    return ReadRequest{std::move(*target), *start, *end};
+}
+
+void MLTFile::readInBackground(const MLTInvokedUrlCommand& command, std::size_t startIndex,
+                               ReadAnswer answer) {
+    if (auto request = readRequestOf(command, startIndex)) {
+        readInBackground(command, std::move(*request), std::move(answer));
+    }
+}
+
+void MLTFile::readInBackground(const MLTInvokedUrlCommand& command, ReadRequest request,
+                               ReadAnswer answer) {
+    runInBackground(
+        [request = std::move(request), send = answerTo(command), answer = std::move(answer)] {
+            request.target.fileSystem->readFileAtURL(
+                request.target.url, request.start, request.end,
+                [send, answer](std::optional<Bytes> data, std::optional<std::string> type,
+                               FileError error) {
+                    send(data ? answer(std::move(*data), std::move(type)) : fileErrorResult(error));
+                });
+        });
 }
 
 void MLTFile::readAsText(const MLTInvokedUrlCommand& command) {
@@ -106,9 +147,23 @@ void MLTFile::readAsDataURL(const MLTInvokedUrlCommand& command) {
 }
 
 void MLTFile::readAsArrayBuffer(const MLTInvokedUrlCommand& command) {
-    readInBackground(command, 1, [](Bytes bytes, std::optional<std::string>) {
-        return MLTPluginResult::resultWithStatusMessageAsArrayBuffer(CommandStatus::Ok,
-                                                                     std::move(bytes));
+    auto request = readRequestOf(command, 1);
+    if (!request) {
+        return;
+    }
+    auto channel = std::dynamic_pointer_cast<MLTBinaryResultChannel>(webViewEngine());
+    auto opener = std::dynamic_pointer_cast<MLTFileRangeOpener>(request->target.fileSystem);
+    if (!channel || !opener) {
+        readInBackground(command, std::move(*request), arrayBufferOf);
+        return;
+    }
+    // Held weakly: the engine goes with the page, not with this read.
+    runInBackground([request = std::move(*request), opener = std::move(opener),
+                     engine = std::weak_ptr<MLTBinaryResultChannel>(channel),
+                     send = answerTo(command)] {
+        const auto offering = engine.lock();
+        send(arrayBufferOfRange(*opener, request.target.url, request.start, request.end,
+                                offering.get()));
     });
 }
 

@@ -7,8 +7,10 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <variant>
 
 #include "bridge/plugin_result.h"
+#include "foundation/open_file_range.h"
 #include "foundation/url.h"
 #include "foundation/value.h"
 #include "plugins/file/file_error.h"
@@ -117,6 +119,16 @@ class MLTURLForFilesystemPath {
     virtual ~MLTURLForFilesystemPath() = default;
     // The file-system URL of the native path, or none when the path is not inside.
     virtual std::optional<MLTFilesystemURL> URLforFilesystemPath(const std::string& path) = 0;
+};
+
+// Optional: a file system whose files open as ranges held open, which the local server sends
+// from the file without reading them here.
+class MLTFileRangeOpener {
+  public:
+    virtual ~MLTFileRangeOpener() = default;
+    // The range readFileAtURL reads, open, or the error it answers.
+    virtual std::variant<OpenFileRange, FileError> openFileRangeAtURL(
+        const MLTFilesystemURL& localURL, std::int64_t start, std::int64_t end) = 0;
 };
 
 }  // namespace marlet

@@ -83,28 +83,6 @@ MLTPluginResult okWithLength(std::uint64_t length) {
     return MLTPluginResult::resultWithStatusMessageAsNSUInteger(CommandStatus::Ok, length);
 }
 
-// Reads up to `length` bytes from the offset; fewer when the file ends first.
-int readRange(int fd, std::uint64_t offset, std::uint64_t length, Bytes& data) {
-    data.resize(static_cast<std::size_t>(length));
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t got =
-            ::pread(fd, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        if (got == 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    data.resize(done);
-    return 0;
-}
-
 // The path the kernel gives an open descriptor.
 std::optional<std::string> pathOfDescriptor(int fd) {
     std::error_code ec;
@@ -683,9 +661,9 @@ MLTPluginResult MLTLocalFilesystem::writeInPlace(const ConfinedFolder& folder,
     if (::ftruncate(file.get(), position) != 0 || ::lseek(file.get(), position, SEEK_SET) < 0) {
         return writeFailureForErrno(errno);
     }
-    if (int error = writeAll(file.get(), std::string_view(
-                                             reinterpret_cast<const char*>(withData.data()),
-                                             withData.size()))) {
+    if (int error = writeAll(
+            file.get(),
+            std::string_view(reinterpret_cast<const char*>(withData.data()), withData.size()))) {
         return writeFailureForErrno(error);
     }
     // The one sync: the data and the length that reaches it, not the times.
@@ -697,29 +675,20 @@ MLTPluginResult MLTLocalFilesystem::writeInPlace(const ConfinedFolder& folder,
 
 // Reading.
 
-void MLTLocalFilesystem::readFileAtURL(const MLTFilesystemURL& localURL, std::int64_t start,
-                                       std::int64_t end, ReadCallback callback) {
-    const auto native = filesystemPathForURL(localURL);
-    std::string mimeType(kAnyType);
-    if (auto type = getMimeTypeFromPath(native)) {
-        mimeType = std::move(*type);
-    }
+std::variant<OpenFileRange, FileError> MLTLocalFilesystem::openFileRangeAtURL(
+    const MLTFilesystemURL& localURL, std::int64_t start, std::int64_t end) {
     const Located located = locateURL(localURL);
     if (const auto* refused = std::get_if<FileError>(&located)) {
-        callback(std::nullopt, std::nullopt, *refused);
-        return;
+        return *refused;
     }
     const auto& [folder, relative] = std::get<Location>(located);
     FileDescriptor file;
     struct stat facts {};
     if (int error = folder->open(relative, O_RDONLY | O_NONBLOCK, file)) {
-        callback(std::nullopt, std::nullopt,
-                 error == EXDEV ? FileError::Security : FileError::NotFound);
-        return;
+        return error == EXDEV ? FileError::Security : FileError::NotFound;
     }
     if (::fstat(file.get(), &facts) != 0 || !S_ISREG(facts.st_mode)) {
-        callback(std::nullopt, std::nullopt, FileError::NotFound);
-        return;
+        return FileError::NotFound;
     }
     const auto size = static_cast<std::uint64_t>(facts.st_size);
     const std::uint64_t offset = start > 0 ? static_cast<std::uint64_t>(start) : 0;
@@ -730,12 +699,27 @@ void MLTLocalFilesystem::readFileAtURL(const MLTFilesystemURL& localURL, std::in
         const auto asked = static_cast<std::uint64_t>(end);
         length = std::min(available, asked > offset ? asked - offset : 0);
     }
-    Bytes data;
-    if (readRange(file.get(), offset, length, data) != 0) {
+    return OpenFileRange{.file = std::move(file),
+                         .offset = offset,
+                         .length = length,
+                         .identity = FileIdentity::of(facts)};
+}
+
+void MLTLocalFilesystem::readFileAtURL(const MLTFilesystemURL& localURL, std::int64_t start,
+                                       std::int64_t end, ReadCallback callback) {
+    auto opened = openFileRangeAtURL(localURL, start, end);
+    if (const auto* refused = std::get_if<FileError>(&opened)) {
+        callback(std::nullopt, std::nullopt, *refused);
+        return;
+    }
+    auto data = std::get<OpenFileRange>(opened).read();
+    if (!data) {
         callback(std::nullopt, std::nullopt, FileError::NotFound);
         return;
     }
-    callback(std::move(data), std::move(mimeType), FileError::NoError);
+    callback(std::move(*data),
+             getMimeTypeFromPath(filesystemPathForURL(localURL)).value_or(std::string(kAnyType)),
+             FileError::NoError);
 }
 
 void MLTLocalFilesystem::getFileMetadataForURL(const MLTFilesystemURL& localURL,

@@ -25,7 +25,8 @@ namespace marlet {
 // (the bundle): changes there fail with NO_MODIFICATION_ALLOWED_ERR.
 class MLTLocalFilesystem : public MLTFileSystem,
                            public MLTFilesystemPathForURL,
-                           public MLTURLForFilesystemPath {
+                           public MLTURLForFilesystemPath,
+                           public MLTFileRangeOpener {
   public:
     // A folder the file system reaches, below its root.
     struct Reach {
@@ -70,9 +71,12 @@ class MLTLocalFilesystem : public MLTFileSystem,
     std::optional<Dictionary> makeEntryForLocalURL(const MLTFilesystemURL& url) override;
     Dictionary makeEntryForPath(const std::string& fullPath, bool isDirectory) override;
 
-    // MLTFilesystemPathForURL, MLTURLForFilesystemPath
+    // MLTFilesystemPathForURL, MLTURLForFilesystemPath, MLTFileRangeOpener
     std::optional<std::string> filesystemPathForURL(const MLTFilesystemURL& url) override;
     std::optional<MLTFilesystemURL> URLforFilesystemPath(const std::string& path) override;
+    std::variant<OpenFileRange, FileError> openFileRangeAtURL(const MLTFilesystemURL& localURL,
+                                                              std::int64_t start,
+                                                              std::int64_t end) override;
 
     // The native path of the URL's entry as the operations reach it: ".." resolved, within
     // the folders this file system reaches, through no link that leads out. None otherwise.
