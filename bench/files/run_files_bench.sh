@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The page's side of the file service: `marlet run` on the benchmark application (app/), whose
-# page writes 16 MiB from an ArrayBuffer, reads it back with readAsArrayBuffer, fetches the same
-# file from the local server, and reads 1 MiB with readAsText, RUNS times each. Prints MB/s
-# (medians) and readAsArrayBuffer's ratio to fetch. Without a display marlet runs headless.
+# page writes 16 MiB from an ArrayBuffer, reads it back with readAsArrayBuffer and fetches the
+# same file from the local server (taking turns), and reads 1 MiB with readAsText, RUNS times
+# each. Prints MB/s (medians) and readAsArrayBuffer's ratio to fetch. Without a display marlet
+# runs headless.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${BUILD_DIR:-$root/build-bench-release}"

@@ -14,15 +14,30 @@ function report(name, bytes, milliseconds) {
                 ['LOG', 'BENCH ' + name + ' ' + bytes + ' ' + milliseconds.toFixed(1)]);
 }
 
+async function timeOnce(name, bytes, run) {
+    const start = performance.now();
+    const size = await run();
+    const elapsed = performance.now() - start;
+    if (size !== bytes) {
+        report('error-' + name, size, 0);
+    }
+    report(name, bytes, elapsed);
+}
+
 async function timed(name, bytes, run) {
     for (let i = 0; i < RUNS; i++) {
-        const start = performance.now();
-        const size = await run();
-        const elapsed = performance.now() - start;
-        if (size !== bytes) {
-            report('error-' + name, size, 0);
+        await timeOnce(name, bytes, run);
+    }
+}
+
+// Each measurement RUNS times, taking turns: the page's first large reads are slower (its
+// buffers and compiled code warm up), and measurements run one after the other would give
+// that to whichever came first.
+async function timedInTurns(bytes, runs) {
+    for (let i = 0; i < RUNS; i++) {
+        for (const [name, run] of Object.entries(runs)) {
+            await timeOnce(name, bytes, run);
         }
-        report(name, bytes, elapsed);
     }
 }
 
@@ -32,14 +47,16 @@ document.addEventListener('deviceready', async () => {
         await file('write', [binaryUrl, data.buffer, 0]);
         return LARGE;
     });
-    await timed('readAsArrayBuffer', LARGE,
-                async () => (await file('readAsArrayBuffer', [binaryUrl, 0, -1])).byteLength);
     // The same file from the local server, which serves the data container.
     const path = await file('_getLocalFilesystemPath', [binaryUrl]);
     const served = location.origin + encodeURI(path);
-    await timed('fetch', LARGE, async () => {
-        const response = await fetch(served, {cache: 'no-store'});
-        return (await response.arrayBuffer()).byteLength;
+    await timedInTurns(LARGE, {
+        readAsArrayBuffer: async () =>
+            (await file('readAsArrayBuffer', [binaryUrl, 0, -1])).byteLength,
+        fetch: async () => {
+            const response = await fetch(served, {cache: 'no-store'});
+            return (await response.arrayBuffer()).byteLength;
+        },
     });
     await file('write', [textUrl, 'x'.repeat(TEXT), 0]);
     await timed('readAsText', TEXT,
