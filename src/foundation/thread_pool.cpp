@@ -11,11 +11,8 @@ std::size_t ThreadPool::defaultThreadCount() {
     return std::max<std::size_t>(2, std::thread::hardware_concurrency());
 }
 
-ThreadPool::ThreadPool(std::size_t threads) {
-    workers_.reserve(std::max<std::size_t>(1, threads));
-    for (std::size_t i = 0; i < std::max<std::size_t>(1, threads); ++i) {
-        workers_.emplace_back([this] { work(); });
-    }
+ThreadPool::ThreadPool(std::size_t threads) : limit_(std::max<std::size_t>(1, threads)) {
+    workers_.reserve(limit_);
 }
 
 ThreadPool::~ThreadPool() {
@@ -33,6 +30,10 @@ void ThreadPool::run(Task task) {
     {
         std::lock_guard lock(mutex_);
         tasks_.push_back(std::move(task));
+        // Once stopping, the worker running the task that queued this one takes it.
+        if (tasks_.size() > idle_ && workers_.size() < limit_ && !stopping_) {
+            workers_.emplace_back([this] { work(); });
+        }
     }
     wake_.notify_one();
 }
@@ -42,7 +43,9 @@ void ThreadPool::work() {
         Task task;
         {
             std::unique_lock lock(mutex_);
+            ++idle_;
             wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+            --idle_;
             if (tasks_.empty()) {
                 return;
             }

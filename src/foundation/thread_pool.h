@@ -10,7 +10,9 @@
 
 namespace marlet {
 
-// The shared background queue: a fixed set of worker threads taking tasks first in, first out.
+// The shared background queue: up to a fixed number of worker threads taking tasks first in,
+// first out. A worker starts only when a task finds none waiting: most runs of a game queue
+// little or nothing, and each idle thread would hold its stack and arena.
 // Destruction runs every task still queued (including tasks queued by those tasks), then joins.
 class ThreadPool {
   public:
@@ -33,6 +35,8 @@ class ThreadPool {
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Task> tasks_;
+    std::size_t limit_;
+    std::size_t idle_ = 0;
     bool stopping_ = false;
     std::vector<std::thread> workers_;
 };
