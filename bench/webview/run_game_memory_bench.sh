@@ -17,37 +17,10 @@ if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1024x1600x24" "$0" "$@"
 fi
 
-pixi="$root/js/node_modules/pixi.js/dist/pixi.min.js"
-if [ ! -f "$pixi" ]; then
-  echo "$pixi is missing: run scripts/setup.sh (npm ci in js/)" >&2
-  exit 1
-fi
-
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMARLET_BENCH=ON \
   -DMARLET_TESTS=OFF >/dev/null
 cmake --build "$build" -j2 --target marlet raw_webkit_bench marlet_file_confinement >/dev/null
-
-work="$(mktemp -d)"
-trap '[ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"' EXIT
-cp -r "$root/bench/webview/game" "$work/app"
-cp "$root/bench/webview/app/Info.plist" "$work/app/"
-cp "$root/js/marlet.js" "$work/app/www/marlet.js"
-mkdir -p "$work/app/www/lib"
-cp "$pixi" "$work/app/www/lib/"
-cp -r "$root/tests/e2e/apps/games/assets" "$work/app/www/assets"
-cp -r "$work/app" "$work/app-fallback"
-sed -i 's/"MLTWKWebViewEngine"/"MLTUIWebViewEngine"/' "$work/app-fallback/config.xml"
-# Both programs see the device's pixel ratio.
-export GDK_SCALE=2
-
-python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$work/app/www" >"$work/http.log" 2>&1 &
-server=$!
-trap 'kill "$server" 2>/dev/null; [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"' EXIT
-for _ in $(seq 50); do
-  port="$(sed -n 's/.* port \([0-9]*\) .*/\1/p' "$work/http.log")"
-  [ -n "$port" ] && break
-  sleep 0.1
-done
+. "$root/bench/webview/game_page.sh"
 
 tree() {  # PID: the process and all its descendants
   echo "$1"
