@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -34,7 +33,6 @@
 #include "tools/app_folder.h"
 #include "tools/bridge_script_check.h"
 #include "usage_error.h"
-#include "webkit_leftovers.h"
 #include "webview/local_server_host.h"
 #include "webview/web_view_engine_protocol.h"
 #include "webview/wk_web_view_engine.h"
@@ -283,26 +281,6 @@ void logPictures(const DesktopPhotoLibrary& library,
     }
 }
 
-// The stores a killed run's WebKit processes still have open are not to be opened beside them:
-// WebKit then fails to open them and the page gets an error.
-void awaitEarlierWebKitProcesses(const std::filesystem::path& dataDir) {
-    constexpr std::chrono::milliseconds kBound{5000};
-    constexpr std::chrono::milliseconds kPoll{20};
-    const WebKitLetGo letGo = waitForWebKitToLetGo(dataDir, kBound, kPoll);
-    if (!letGo.holder) {
-        return;
-    }
-    if (letGo.gaveUp) {
-        Log::tell(
-            "WebKit process {} of an earlier run still has {} open after {} ms; the game "
-            "starts beside it, and may fail to open its saves",
-            letGo.holder->pid, letGo.holder->file.string(), letGo.waited.count());
-        return;
-    }
-    Log::line("Waited {} ms for WebKit process {} of an earlier run to close {}",
-              letGo.waited.count(), letGo.holder->pid, letGo.holder->file.string());
-}
-
 // Another start of the application runs with the data folder: a desktop start brings its window
 // to the front; any other ends here, naming it.
 int alreadyRunning(const RunOptions& options, const std::string& application,
@@ -380,7 +358,6 @@ int runRunCommand(std::span<const std::string_view> args) {
     RunLog runLog(dataDir, options.verbose);
     RunMonitor monitor(options.until);
     LogToMonitor logToMonitor(runLog, monitor);
-    awaitEarlierWebKitProcesses(dataDir);
     for (const std::string& finding : checkConfigFile(options.appDir / "config.xml")) {
         Log::tell("{}", finding);
     }
