@@ -81,27 +81,29 @@ void MLTCommandDelegateImpl::sendPluginResult(const MLTPluginResult& result,
         channel = std::dynamic_pointer_cast<MLTBinaryResultChannel>(host ? host->webViewEngine()
                                                                          : nullptr);
     }
-    std::optional<std::string> argumentsAsJSON = result.argumentsAsJSON(channel.get());
-    CommandStatus status = result.status();
-    if (!argumentsAsJSON) {
-        // Never a success with a value the page cannot have (text that is not UTF-8, a number
-        // JSON has no form for): the page learns that the answer was lost.
-        status = CommandStatus::JsonError;
-        argumentsAsJSON = kUnwritableAnswer;
+    // Never a success with a value the page cannot have (text that is not UTF-8, a number JSON
+    // has no form for): the page learns that the answer was lost.
+    auto writeMessage = [&result, &channel](std::string& text) {
+        if (result.appendArgumentsAsJSON(text, channel.get())) {
+            return static_cast<int>(result.status());
+        }
+        text.append(kUnwritableAnswer);
+        return static_cast<int>(CommandStatus::JsonError);
+    };
+    if (sendsWithRun()) {
+        runStatements_.addResult(*callbackId, result.keepCallback(), writeMessage);
+        return;
     }
-    send({CallbackResult{*callbackId, static_cast<int>(status), std::move(*argumentsAsJSON),
-                         result.keepCallback()},
-          {}});
-}
-
-std::string MLTCommandDelegateImpl::Statement::text() && {
-    if (!callback) {
-        return std::move(js);
-    }
-    // Compiled format strings: one statement per result makes this the run's hot path.
-    return fmt::format(FMT_COMPILE("marlet.require('marlet/exec').nativeCallback('{}',{},{},{}, {})"),
-                       callback->callbackId, callback->status, callback->message,
-                       callback->keepCallback ? 1 : 0, 0);
+    // Written before the lock is taken: a large message takes a while.
+    std::string message;
+    const int status = writeMessage(message);
+    defer([&](MLTPendingStatements& statements) {
+        statements.addResult(*callbackId, result.keepCallback(),
+                             [&message, status](std::string& text) {
+                                 text.append(message);
+                                 return status;
+                             });
+    });
 }
 
 void MLTCommandDelegateImpl::evalJs(const std::string& js) {
@@ -169,21 +171,26 @@ bool MLTCommandDelegateImpl::isValidCallbackId(const std::optional<std::string>&
 }
 
 void MLTCommandDelegateImpl::evalJsHelper(std::string js) {
-    send({std::nullopt, std::move(js)});
+    if (sendsWithRun()) {
+        runStatements_.addJavaScript(js);
+        return;
+    }
+    defer([&js](MLTPendingStatements& statements) { statements.addJavaScript(js); });
 }
 
-void MLTCommandDelegateImpl::send(Statement statement) {
+bool MLTCommandDelegateImpl::sendsWithRun() const {
     // The main-thread test comes first: the other two are main-thread state.
-    if (platform_.mainLoop.isMainThread() && !delayResponses_) {
-        auto queue = commandQueue_.lock();
-        if (queue && queue->currentlyExecuting()) {
-            runStatements_.push_back(std::move(statement));
-            return;
-        }
+    if (!platform_.mainLoop.isMainThread() || delayResponses_) {
+        return false;
     }
+    auto queue = commandQueue_.lock();
+    return queue && queue->currentlyExecuting();
+}
+
+void MLTCommandDelegateImpl::defer(const std::function<void(MLTPendingStatements&)>& add) {
     {
         std::lock_guard lock(deferredMutex_);
-        deferredStatements_.push_back(std::move(statement));
+        add(deferredStatements_);
         if (std::exchange(deferredTaskPosted_, true)) {
             return;
         }
@@ -197,43 +204,33 @@ void MLTCommandDelegateImpl::send(Statement statement) {
 
 void MLTCommandDelegateImpl::sendRunStatements(MLTCommandQueue::RunReply* reply) {
     if (reply != nullptr && *reply) {
-        const bool resultsOnly =
-            !runStatements_.empty() &&
-            std::all_of(runStatements_.begin(), runStatements_.end(),
-                        [](const Statement& statement) { return statement.isCallback(); });
         MLTCommandQueue::RunReply answer = std::exchange(*reply, {});
-        if (!resultsOnly) {
+        if (!runStatements_.resultsOnly()) {
             answer("");
-        } else if (answer(resultsText(runStatements_))) {
+        } else if (answer(runStatements_.resultsText())) {
             runStatements_.clear();
         }
     }
-    if (!runStatements_.empty()) {
-        evaluate(std::exchange(runStatements_, {}));
+    if (runStatements_.empty()) {
+        return;
     }
-}
-
-std::string MLTCommandDelegateImpl::resultsText(const std::vector<Statement>& statements) {
-    // Callback ids hold only characters that need no escaping in JSON.
-    std::string results = "[";
-    for (const Statement& statement : statements) {
-        const CallbackResult& result = *statement.callback;
-        fmt::format_to(std::back_inserter(results), FMT_COMPILE("{}[\"{}\",{},{},{}]"),
-                       results.size() > 1 ? "," : "", result.callbackId, result.status,
-                       result.message, result.keepCallback ? 1 : 0);
+    // What the evaluation sets off may send statements of its own, for a later evaluation.
+    MLTPendingStatements sent = std::exchange(runStatements_, {});
+    evaluate(sent);
+    if (runStatements_.empty()) {
+        sent.clear();
+        runStatements_ = std::move(sent);  // its memory serves the next run
     }
-    results += ']';
-    return results;
 }
 
 void MLTCommandDelegateImpl::sendDeferredStatements() {
-    std::vector<Statement> statements;
+    MLTPendingStatements statements;
     {
         std::lock_guard lock(deferredMutex_);
-        statements.swap(deferredStatements_);
+        std::swap(statements, deferredStatements_);
         deferredTaskPosted_ = false;
     }
-    evaluate(std::move(statements));
+    evaluate(statements);
 }
 
 void MLTCommandDelegateImpl::evalJsHelper2(const std::string& js) {
@@ -244,12 +241,12 @@ void MLTCommandDelegateImpl::evalJsHelper2(const std::string& js) {
     }
     // Statements of the current run were sent before this one.
     sendRunStatements();
-    std::vector<Statement> statement;
-    statement.push_back({std::nullopt, js});
-    evaluate(std::move(statement));
+    MLTPendingStatements statement;
+    statement.addJavaScript(js);
+    evaluate(statement);
 }
 
-void MLTCommandDelegateImpl::evaluate(std::vector<Statement> statements) {
+void MLTCommandDelegateImpl::evaluate(const MLTPendingStatements& statements) {
     auto host = viewController_.lock();
     auto engine = host ? host->webViewEngine() : nullptr;
     if (!engine || statements.empty()) {
@@ -264,18 +261,9 @@ void MLTCommandDelegateImpl::evaluate(std::vector<Statement> statements) {
         commandQueue->enqueueCommandBatch(std::move(*result->string()));
         commandQueue->executePending();
     };
-    std::vector<std::string> group;
-    for (Statement& statement : statements) {
-        const bool answerCounts = !statement.isCallback();
-        group.push_back(std::move(statement).text());
-        if (answerCounts) {
-            engine->evaluateJavaScriptStatements(group, answered);
-            group.clear();
-        }
-    }
-    if (!group.empty()) {
-        engine->evaluateJavaScriptStatements(group, answered);
-    }
+    statements.forEachEvaluation([&engine, &answered](const MLTStatementList& evaluation) {
+        engine->evaluateJavaScriptStatements(evaluation, answered);
+    });
 }
 
 }  // namespace marlet

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -9,6 +10,7 @@
 
 #include "bridge/command_delegate.h"
 #include "bridge/command_queue.h"
+#include "bridge/pending_statements.h"
 #include "platform/platform.h"
 
 namespace marlet {
@@ -52,46 +54,29 @@ class MLTCommandDelegateImpl : public MLTCommandDelegate,
     void evalJsHelper2(const std::string& js);
 
   private:
-    // A plugin result for the page's callback.
-    struct CallbackResult {
-        std::string callbackId;
-        int status;
-        std::string message;  // JSON
-        bool keepCallback;
-    };
-    // A callback's result, or any other statement. A callback statement's answer carries
-    // nothing: it may share an evaluation with the statements after it.
-    struct Statement {
-        std::optional<CallbackResult> callback;
-        std::string js;
-
-        bool isCallback() const { return callback.has_value(); }
-        // The JavaScript that hands it to the page.
-        std::string text() &&;
-    };
-
-    void send(Statement statement);
+    // Whether a statement sent now goes out with the run's: main thread, inside a run of the
+    // queue, not delayed.
+    bool sendsWithRun() const;
+    // Adds a statement, with add(MLTPendingStatements&), for a later turn.
+    void defer(const std::function<void(MLTPendingStatements&)>& add);
     // Hands the statements of the queue's run to the page: through the run's reply when it has
     // one and they are all callback results, else by evaluation.
     void sendRunStatements(MLTCommandQueue::RunReply* reply = nullptr);
-    // The callback results as the JSON text of a list of [callbackId, status, message,
-    // keepCallback].
-    static std::string resultsText(const std::vector<Statement>& statements);
     // Hands the deferred statements to the page. Main thread.
     void sendDeferredStatements();
     // Evaluates the statements in order, in one evaluation for each statement whose answer
     // counts together with the callbacks before it. Main thread.
-    void evaluate(std::vector<Statement> statements);
+    void evaluate(const MLTPendingStatements& statements);
 
     std::weak_ptr<MLTBridgeHost> viewController_;
     Platform platform_;
     std::weak_ptr<MLTCommandQueue> commandQueue_;
     bool delayResponses_ = false;
     // Sent during the queue's current run; sent when it ends. Main thread.
-    std::vector<Statement> runStatements_;
+    MLTPendingStatements runStatements_;
     std::mutex deferredMutex_;
     // Sent for a later turn, from any thread, with one main-loop task to send them all.
-    std::vector<Statement> deferredStatements_;
+    MLTPendingStatements deferredStatements_;
     bool deferredTaskPosted_ = false;
     mutable std::mutex urlTransformerMutex_;
     UrlTransformer urlTransformer_;

@@ -193,6 +193,15 @@ bool MLTPluginResult::hasLargeBinary() const {
 }
 
 std::optional<std::string> MLTPluginResult::argumentsAsJSON(MLTBinaryResultChannel* channel) const {
+    std::string json;
+    if (!appendArgumentsAsJSON(json, channel)) {
+        return std::nullopt;
+    }
+    return json;
+}
+
+bool MLTPluginResult::appendArgumentsAsJSON(std::string& text,
+                                            MLTBinaryResultChannel* channel) const {
     // The writer takes bare values too, so the message is written as it is: the same text as
     // writing it inside a list and dropping the brackets, without copying the message (unless
     // it has binary parts to put in the page's form).
@@ -201,13 +210,13 @@ std::optional<std::string> MLTPluginResult::argumentsAsJSON(MLTBinaryResultChann
         converted = pageMessage(*message_, binaries_, channel);
     }
     const std::optional<Value>& message = converted ? converted : message_;
-    auto json = message ? writeJsonElement(*message) : writeJsonElement(Value());
-    if (!json) {
+    auto failure = message ? appendJsonElement(*message, text) : appendJsonElement(Value(), text);
+    if (failure) {
         // The failure is the list writer's, as the message goes out as a list's element.
-        Log::line("NSArray JSONString error: {}", json.error().message);
-        return std::nullopt;
+        Log::line("NSArray JSONString error: {}", failure->message);
+        return false;
     }
-    return std::move(*json);
+    return true;
 }
 
 }  // namespace marlet

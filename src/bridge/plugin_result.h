@@ -97,6 +97,8 @@ class MLTPluginResult {
     // them. nullopt, with the list writer's log line, when the message has no JSON form (bytes
     // outside a wrapper, non-finite numbers).
     std::optional<std::string> argumentsAsJSON(MLTBinaryResultChannel* channel = nullptr) const;
+    // The same appended to the text; false, with the text as it was, when there is none.
+    bool appendArgumentsAsJSON(std::string& text, MLTBinaryResultChannel* channel = nullptr) const;
 
   private:
     CommandStatus status_;

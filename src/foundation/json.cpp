@@ -308,8 +308,10 @@ class Emitter {
 using CompactWriter = rapidjson::Writer<rapidjson::StringBuffer>;
 using PrettyWriter = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
 
-template <typename Writer, typename T>
-Result<std::string> write(const T& value, std::size_t depth = 0) {
+// Writes the value and hands its text to take(std::string_view); the reason when the value has
+// no JSON form.
+template <typename Writer, typename T, typename Take>
+std::optional<std::string> writeTo(const T& value, std::size_t depth, Take&& take) {
     // Kept per thread: every plugin result is written here, and a fresh buffer costs an
     // allocation each time. One grown past what results need is let go after use.
     constexpr std::size_t kKeptBytes = 64 << 10;
@@ -318,14 +320,23 @@ Result<std::string> write(const T& value, std::size_t depth = 0) {
     Writer writer(buffer);
     Emitter<Writer> emitter(writer);
     std::optional<std::string> failure = emitter.emit(value, depth);
-    Result<std::string> text =
-        failure ? Result<std::string>(Error{std::move(*failure)})
-                : Result<std::string>(std::string(buffer.GetString(), buffer.GetSize()));
+    if (!failure) {
+        take(std::string_view(buffer.GetString(), buffer.GetSize()));
+    }
     if (buffer.GetSize() > kKeptBytes) {
         buffer.Clear();
         buffer.ShrinkToFit();
     }
-    return text;
+    return failure;
+}
+
+template <typename Writer, typename T>
+Result<std::string> write(const T& value, std::size_t depth = 0) {
+    std::string text;
+    std::optional<std::string> failure =
+        writeTo<Writer>(value, depth, [&text](std::string_view written) { text = written; });
+    return failure ? Result<std::string>(Error{std::move(*failure)})
+                   : Result<std::string>(std::move(text));
 }
 
 // Memory the reader reuses from one text to the next on the same thread.
@@ -398,6 +409,11 @@ Result<std::string> writeJson(const Value& value) {
 }
 Result<std::string> writeJsonElement(const Value& value) {
     return write<CompactWriter>(value, 1);
+}
+std::optional<Error> appendJsonElement(const Value& value, std::string& text) {
+    std::optional<std::string> failure = writeTo<CompactWriter>(
+        value, 1, [&text](std::string_view written) { text.append(written); });
+    return failure ? std::optional<Error>(Error{std::move(*failure)}) : std::nullopt;
 }
 Result<std::string> writeJson(const List& list) {
     return write<CompactWriter>(list);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,8 @@ Result<std::string> writeJson(const Value& value);
 Result<std::string> writeJson(const List& list);
 // The JSON of the value as it stands inside a list: the list counts towards the nesting limit.
 Result<std::string> writeJsonElement(const Value& value);
+// The same appended to the text, which is left as it was when the value has no JSON form.
+std::optional<Error> appendJsonElement(const Value& value, std::string& text);
 Result<std::string> writeJson(const Dictionary& dictionary);
 
 // The same, with line breaks and indentation.

@@ -6,12 +6,13 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "foundation/url.h"
 #include "foundation/value.h"
 #include "platform/url_request.h"
 #include "platform/web_view.h"
+#include "webview/statement_list.h"
 
 namespace marlet {
 
@@ -38,18 +39,10 @@ class MLTWebViewEngineProtocol {
                                     EvaluationCompletion completionHandler) = 0;
     // Evaluates the statements in order as one evaluation: one trip to the page for many. An
     // exception in one statement does not keep the later ones from running; the completion gets
-    // the value (or the error) of the last one. The statements declare nothing (no var, let,
-    // function or class at their top level): each but the last runs inside a block.
-    virtual void evaluateJavaScriptStatements(const std::vector<std::string>& statements,
+    // the value (or the error) of the last one.
+    virtual void evaluateJavaScriptStatements(const MLTStatementList& statements,
                                               EvaluationCompletion completionHandler) {
-        std::string joined;
-        for (std::size_t i = 0; i + 1 < statements.size(); ++i) {
-            joined.append("try{").append(statements[i]).append("\n}catch(e){}\n");
-        }
-        if (!statements.empty()) {
-            joined.append(statements.back());
-        }
-        evaluateJavaScript(joined, std::move(completionHandler));
+        evaluateJavaScript(statements.text(), std::move(completionHandler));
     }
     // The URL of the page shown.
     virtual std::optional<Url> URL() const = 0;

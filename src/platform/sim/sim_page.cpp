@@ -14,14 +14,14 @@ std::uint64_t SimPage::loadHTML(const std::string& html, const std::optional<Url
     return nextNavigation_++;
 }
 
-SimPage::Answer SimPage::evaluate(const std::string& script) {
-    evaluatedScripts_.push_back(script);
+SimPage::Answer SimPage::evaluate(std::string_view script) {
+    evaluatedScripts_.emplace_back(script);
     if (!answers_.empty()) {
         Answer answer = std::move(answers_.front());
         answers_.pop_front();
         return answer;
     }
-    return responder_ ? responder_(script) : Answer{};
+    return responder_ ? responder_(std::string(script)) : Answer{};
 }
 
 void SimPage::clearRecords() {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/url.h"
@@ -31,7 +32,7 @@ class SimPage {
     std::uint64_t loadHTML(const std::string& html, const std::optional<Url>& baseURL);
     // Records the statement and gives its answer: first the queued answers, one per statement,
     // then the responder; with neither, a statement has no value.
-    Answer evaluate(const std::string& script);
+    Answer evaluate(std::string_view script);
 
     void setResponder(Responder responder) { responder_ = std::move(responder); }
     void queueAnswer(Answer answer) { answers_.push_back(std::move(answer)); }

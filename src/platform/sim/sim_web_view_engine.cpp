@@ -44,7 +44,7 @@ void SimWebViewEngine::evaluateJavaScript(const std::string& javaScriptString,
     }
 }
 
-void SimWebViewEngine::evaluateJavaScriptStatements(const std::vector<std::string>& statements,
+void SimWebViewEngine::evaluateJavaScriptStatements(const MLTStatementList& statements,
                                                     EvaluationCompletion completionHandler) {
     MainLoop& loop = platform().mainLoop;
     if (!loop.isMainThread()) {
@@ -52,8 +52,8 @@ void SimWebViewEngine::evaluateJavaScriptStatements(const std::vector<std::strin
         return;
     }
     Answer answer;
-    for (const std::string& statement : statements) {
-        answer = page_.evaluate(statement);
+    for (std::size_t i = 0; i < statements.size(); ++i) {
+        answer = page_.evaluate(statements[i]);
     }
     if (completionHandler) {
         loop.post([completion = std::move(completionHandler), answer = std::move(answer)] {

@@ -39,7 +39,7 @@ class SimWebViewEngine final : public MLTPlugin, public MLTWebViewEngineProtocol
     void evaluateJavaScript(const std::string& javaScriptString,
                             EvaluationCompletion completionHandler) override;
     // Records each statement as the page receives it; one completion, with the last answer.
-    void evaluateJavaScriptStatements(const std::vector<std::string>& statements,
+    void evaluateJavaScriptStatements(const MLTStatementList& statements,
                                       EvaluationCompletion completionHandler) override;
     std::optional<Url> URL() const override { return page_.url(); }
     bool canLoadRequest(const UrlRequest& request) const override;
