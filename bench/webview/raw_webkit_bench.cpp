@@ -2,7 +2,8 @@
 // It loads the benchmark page from a file URL, answers each message the page posts on its
 // "bench" channel with one evaluation, and prints the page's figures ("BENCH ..." lines) and
 // the moment the page had loaded ("BENCH loaded <realtime ns>"). Any other report ends the run
-// (the game page's frame rate, which asks for nothing). The page is a file, or a URL.
+// (the game page's frame rate, which asks for nothing; its "started" message is read and not
+// answered). The page is a file, or a URL.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
