@@ -36,6 +36,7 @@ constexpr char kFirstSystemWithMediaTypes[] = "10.0";
 constexpr char kMarletMessage[] = "marlet";
 constexpr char kStopScrollMessage[] = "stopScroll";
 constexpr char kMarletBatchMessage[] = "marletBatch";
+constexpr unsigned kServerThreadsPerAddress = 2;
 
 std::string displayName(const Bundle& bundle) {
     const Value* name = bundle.objectForInfoDictionaryKey("CFBundleDisplayName");
@@ -85,6 +86,9 @@ void MLTWKWebViewEngine::startWebServer() {
                                                           platform().standardUserDefaults);
     options.port = portChoice_->firstPort();
     options.fallbackPorts = portChoice_->fallbackPorts();
+    // One web view is the only client: a few connections at a time, each request a file opened
+    // and sent without waiting. A thread per core on each address would only hold idle stacks.
+    options.threads = kServerThreadsPerAddress;
     oneTimeResources_ = std::make_shared<OneTimeResources>();
     options.oneTimeResources = oneTimeResources_;
     webServer_ = std::make_unique<WebServer>(std::move(options));
