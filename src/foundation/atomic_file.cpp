@@ -98,9 +98,10 @@ int copyAttributes(int from, int to) {
 
 std::string temporaryNameFor(std::string_view name) {
     static std::atomic<unsigned> counter{0};
-    thread_local std::mt19937 random{std::random_device{}()};
+    // Drawn afresh each time: a generator kept per thread would put its 5 KB of state in the
+    // static TLS block of every thread of the process, WebKit's and the GL driver's included.
     return fmt::format(".{}.{:x}{:08x}{}", name.substr(0, kNameStem), counter.fetch_add(1),
-                       random(), kTemporarySuffix);
+                       std::random_device{}(), kTemporarySuffix);
 }
 
 bool isTemporaryName(std::string_view name) {
