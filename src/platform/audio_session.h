@@ -42,6 +42,9 @@ class AudioSession {
 
     virtual std::optional<std::string> setActive(bool active) = 0;
     virtual std::optional<std::string> setCategory(std::string_view category) = 0;
+    // Route changes are posted from this call on at the latest: a session may reach the sound
+    // system only once something asks about the route.
+    virtual void watchRoute() = 0;
     virtual std::optional<std::string> overrideOutputAudioPort(PortOverride port) = 0;
     // The port types of the current route's outputs, in the route's order.
     virtual std::vector<std::string> currentRouteOutputs() const = 0;

@@ -340,8 +340,12 @@ std::string changelogDate() {
     return text;
 }
 
+// The package of a library the runtime opens itself on first use (the sound server's), which
+// dpkg-shlibdeps does not see.
+constexpr std::string_view kOpenedLibraryPackage = "libpulse0";
+
 // The libraries the runtime needs, as Debian dependencies, from dpkg-shlibdeps (which reads a
-// debian/control of its own in the folder it runs in).
+// debian/control of its own in the folder it runs in), and the one it opens itself.
 Result<std::string> runtimeDependencies(const fs::path& runtime, const fs::path& scratch) {
     if (auto failure = writeText(scratch / "debian/control",
                                  "Source: marlet-game\n\nPackage: marlet-game\nArchitecture: any\n",
@@ -359,7 +363,9 @@ Result<std::string> runtimeDependencies(const fs::path& runtime, const fs::path&
                                        runtime.string())};
     }
     const std::size_t start = at + prefix.size();
-    return oneLine(shlibs.output.substr(start, shlibs.output.find('\n', start) - start));
+    return fmt::format(
+        "{}, {}", oneLine(shlibs.output.substr(start, shlibs.output.find('\n', start) - start)),
+        kOpenedLibraryPackage);
 }
 
 std::optional<Error> stage(const DebianPackageRequest& request, const AppFacts& facts,

@@ -73,6 +73,8 @@ TEST(PackageCommand, PackageOfACreatedGameInstallsAndItsLauncherStartsTheGame) {
                                           "\nMaintainer: Ana Lima <ana@example.org>\n"))
         << control.out;
     EXPECT_TRUE(contains(control.out, "libwebkit2gtk-4.1-0")) << control.out;
+    // Opened by the runtime, not linked: dpkg-shlibdeps alone would leave it out.
+    EXPECT_TRUE(contains(control.out, "libpulse0")) << control.out;
     // Debian's way: no article, no full stop; the rest of the description follows it.
     EXPECT_TRUE(contains(control.out, "Description: Game made with Marlet\n lanes is a web game;"))
         << control.out;

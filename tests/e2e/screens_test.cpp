@@ -320,7 +320,7 @@ TEST_F(ScreensTest, LandscapeLockAskedWhileTheSplashShowsIsTakenWhenItGoes) {
 constexpr char kAudioFeature[] =
     R"(<feature name="AudioRoute"><param name="ios-package" value="AudioRoute" /></feature>)";
 
-TEST_F(ScreensTest, AudioRouteNamesTheSoundServersOutputAndReportsItsChanges) {
+TEST_P(ScreensOnEachEngineTest, AudioRouteNamesTheSoundServersOutputAndReportsItsChanges) {
     SoundServer server(temp_ / "pulse", {{"speaker", "speaker"}, {"headphones", "headphone"}});
     ASSERT_EQ(server.pactl({"set-default-sink", "headphones"}), 0);
     // Once the page listens, the person moves the sound to the other output.
@@ -328,7 +328,8 @@ TEST_F(ScreensTest, AudioRouteNamesTheSoundServersOutputAndReportsItsChanges) {
     const ProcessResult result = runScreens(
         {.commands = "AudioRoute.setRouteChangeCallback,AudioRoute.currentOutputs,mark:listening,"
                      "wait:2000,AudioRoute.currentOutputs",
-         .features = kAudioFeature},
+         .features = kAudioFeature,
+         .engine = GetParam()},
         [&](std::string_view line) {
             if (!moved && line == "E2E mark listening") {
                 moved = true;
@@ -343,7 +344,7 @@ TEST_F(ScreensTest, AudioRouteNamesTheSoundServersOutputAndReportsItsChanges) {
         "setRouteChangeCallback=\"route-config-change\" currentOutputs=[\"builtin-speaker\"]"));
 }
 
-TEST_F(ScreensTest, AudioRouteOverrideMovesTheSoundToTheSpeakerAndBack) {
+TEST_P(ScreensOnEachEngineTest, AudioRouteOverrideMovesTheSoundToTheSpeakerAndBack) {
     SoundServer server(temp_ / "pulse", {{"headphones", "headphone"}, {"speaker", "speaker"}});
     ASSERT_EQ(server.pactl({"set-default-sink", "headphones"}), 0);
     const ProcessResult result = runScreens({
@@ -351,6 +352,7 @@ TEST_F(ScreensTest, AudioRouteOverrideMovesTheSoundToTheSpeakerAndBack) {
                     "AudioRoute.currentOutputs,AudioRoute.overrideOutput:Speaker,wait:1000,"
                     "AudioRoute.currentOutputs,AudioRoute.overrideOutput:null",
         .features = kAudioFeature,
+        .engine = GetParam(),
     });
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(

@@ -1,15 +1,18 @@
 #include "platform/gtk/desktop_audio_session.h"
 
 #include <fmt/format.h>
-#include <pulse/pulseaudio.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <utility>
 
 #include "foundation/log.h"
 #include "foundation/main_loop.h"
 #include "foundation/notification_center.h"
+#include "platform/gtk/libpulse.h"
 #include "platform/gtk/pulse_route.h"
 
 namespace marlet {
@@ -39,8 +42,12 @@ struct Sink {
     }
 };
 
-std::string property(const pa_proplist* properties, const char* key) {
-    const char* value = pa_proplist_gets(properties, key);
+// How long the first use waits for the sound server's first answer: a local server gives it
+// within milliseconds.
+constexpr std::chrono::seconds kFirstLook{2};
+
+std::string property(const LibPulse& pa, const pa_proplist* properties, const char* key) {
+    const char* value = pa.proplist_gets(properties, key);
     return value != nullptr ? value : "";
 }
 
@@ -61,10 +68,15 @@ struct DesktopAudioSession::Pulse {
         std::string port;
     };
 
-    Pulse(MainLoop& main, NotificationCenter& notifications, const void* session)
-        : mainLoop(main), center(notifications), sender(session) {}
+    Pulse(const LibPulse& library, MainLoop& main, NotificationCenter& notifications,
+          const void* session)
+        : pa(library), mainLoop(main), center(notifications), sender(session) {}
 
     void connect();
+    // The first look at the server is over, or there is no server: the route is known.
+    void settle();
+    // Waits for that, for a while: a server that does not answer leaves the route unknown.
+    void waitUntilSettled();
     void close();
     void refresh();
     void apply(Refresh& refresh);
@@ -80,9 +92,13 @@ struct DesktopAudioSession::Pulse {
     std::optional<std::string> overrideToSpeaker();
     std::optional<std::string> undoOverride();
 
+    const LibPulse& pa;
     MainLoop& mainLoop;
     NotificationCenter& center;
     const void* sender;
+    std::mutex settleMutex;
+    std::condition_variable settledChanged;
+    bool settled = false;
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;
     bool ready = false;
@@ -96,7 +112,19 @@ struct DesktopAudioSession::Pulse {
     std::optional<Restore> restore;
 };
 
+void DesktopAudioSession::Pulse::settle() {
+    std::lock_guard lock(settleMutex);
+    settled = true;
+    settledChanged.notify_all();
+}
+
+void DesktopAudioSession::Pulse::waitUntilSettled() {
+    std::unique_lock lock(settleMutex);
+    settledChanged.wait_for(lock, kFirstLook, [this] { return settled; });
+}
+
 void DesktopAudioSession::Pulse::serverGone(const char* why) {
+    settle();
     if (!std::exchange(ready, false)) {
         if (!std::exchange(absenceSaid, true)) {
             said(fmt::format("Audio route: no sound server ({}); the route has no outputs", why));
@@ -122,26 +150,26 @@ void DesktopAudioSession::Pulse::routeChanged(int reason) {
 }
 
 void DesktopAudioSession::Pulse::connect() {
-    loop = pa_threaded_mainloop_new();
-    context = pa_context_new(pa_threaded_mainloop_get_api(loop), "Marlet");
-    pa_context_set_state_callback(
+    loop = pa.threaded_mainloop_new();
+    context = pa.context_new(pa.threaded_mainloop_get_api(loop), "Marlet");
+    pa.context_set_state_callback(
         context,
         [](pa_context* changed, void* data) {
             auto& pulse = *static_cast<Pulse*>(data);
-            pa_threaded_mainloop_signal(pulse.loop, 0);
+            pulse.pa.threaded_mainloop_signal(pulse.loop, 0);
             if (pulse.closing) {
                 return;
             }
-            switch (pa_context_get_state(changed)) {
+            switch (pulse.pa.context_get_state(changed)) {
                 case PA_CONTEXT_READY:
                     pulse.ready = true;
-                    pa_context_set_subscribe_callback(
+                    pulse.pa.context_set_subscribe_callback(
                         changed,
                         [](pa_context*, pa_subscription_event_type_t, uint32_t, void* self) {
                             static_cast<Pulse*>(self)->refresh();
                         },
                         &pulse);
-                    pa_operation_unref(pa_context_subscribe(
+                    pulse.pa.operation_unref(pulse.pa.context_subscribe(
                         changed,
                         static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK |
                                                             PA_SUBSCRIPTION_MASK_SERVER),
@@ -150,46 +178,46 @@ void DesktopAudioSession::Pulse::connect() {
                     break;
                 case PA_CONTEXT_FAILED:
                 case PA_CONTEXT_TERMINATED:
-                    pulse.serverGone(pa_strerror(pa_context_errno(changed)));
+                    pulse.serverGone(pulse.pa.strerror(pulse.pa.context_errno(changed)));
                     break;
                 default:
                     break;
             }
         },
         this);
-    pa_threaded_mainloop_lock(loop);
+    pa.threaded_mainloop_lock(loop);
     const bool started =
-        pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0 &&
-        pa_threaded_mainloop_start(loop) >= 0;
+        pa.context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0 &&
+        pa.threaded_mainloop_start(loop) >= 0;
     if (!started) {
-        serverGone(pa_strerror(pa_context_errno(context)));
+        serverGone(pa.strerror(pa.context_errno(context)));
     }
-    pa_threaded_mainloop_unlock(loop);
+    pa.threaded_mainloop_unlock(loop);
 }
 
 void DesktopAudioSession::Pulse::close() {
-    pa_threaded_mainloop_lock(loop);
+    pa.threaded_mainloop_lock(loop);
     closing = true;
-    pa_context_set_state_callback(context, nullptr, nullptr);
-    pa_context_set_subscribe_callback(context, nullptr, nullptr);
-    pa_context_disconnect(context);
-    pa_context_unref(context);
-    pa_threaded_mainloop_unlock(loop);
-    pa_threaded_mainloop_stop(loop);
-    pa_threaded_mainloop_free(loop);
+    pa.context_set_state_callback(context, nullptr, nullptr);
+    pa.context_set_subscribe_callback(context, nullptr, nullptr);
+    pa.context_disconnect(context);
+    pa.context_unref(context);
+    pa.threaded_mainloop_unlock(loop);
+    pa.threaded_mainloop_stop(loop);
+    pa.threaded_mainloop_free(loop);
 }
 
 void DesktopAudioSession::Pulse::refresh() {
     // Replies come in the order of the requests, so refreshes end in order.
     auto* look = new Refresh{this, {}, {}};
-    pa_operation* operation = pa_context_get_server_info(
+    pa_operation* operation = pa.context_get_server_info(
         context,
         [](pa_context* server, const pa_server_info* info, void* data) {
             auto* serverLook = static_cast<Refresh*>(data);
             if (info != nullptr && info->default_sink_name != nullptr) {
                 serverLook->defaultSink = info->default_sink_name;
             }
-            pa_operation* sinksOperation = pa_context_get_sink_info_list(
+            pa_operation* sinksOperation = serverLook->pulse->pa.context_get_sink_info_list(
                 server,
                 [](pa_context*, const pa_sink_info* sink, int last, void* sinkData) {
                     auto* sinkLook = static_cast<Refresh*>(sinkData);
@@ -208,22 +236,23 @@ void DesktopAudioSession::Pulse::refresh() {
                         entry.ports.push_back({port->name, static_cast<int>(port->type),
                                                port->available == PA_PORT_AVAILABLE_NO});
                     }
-                    entry.formFactor = property(sink->proplist, PA_PROP_DEVICE_FORM_FACTOR);
-                    entry.bus = property(sink->proplist, PA_PROP_DEVICE_BUS);
+                    entry.formFactor =
+                        property(sinkLook->pulse->pa, sink->proplist, PA_PROP_DEVICE_FORM_FACTOR);
+                    entry.bus = property(sinkLook->pulse->pa, sink->proplist, PA_PROP_DEVICE_BUS);
                 },
                 serverLook);
             if (sinksOperation == nullptr) {
                 delete serverLook;
                 return;
             }
-            pa_operation_unref(sinksOperation);
+            serverLook->pulse->pa.operation_unref(sinksOperation);
         },
         look);
     if (operation == nullptr) {
         delete look;
         return;
     }
-    pa_operation_unref(operation);
+    pa.operation_unref(operation);
 }
 
 void DesktopAudioSession::Pulse::apply(Refresh& look) {
@@ -251,12 +280,14 @@ void DesktopAudioSession::Pulse::apply(Refresh& look) {
         routeChanged(pulseRouteChangeReason(route, now, std::exchange(overridePending, false)));
     }
     route = std::move(now);
+    settle();
 }
 
 namespace {
 
 // A request the server answers with a success flag.
 struct Request {
+    const LibPulse& pa;
     pa_threaded_mainloop* loop;
     bool answered = false;
     bool succeeded = false;
@@ -267,25 +298,25 @@ void answered(pa_context*, int success, void* data) {
     auto* request = static_cast<Request*>(data);
     request->answered = true;
     request->succeeded = success != 0;
-    pa_threaded_mainloop_signal(request->loop, 0);
+    request->pa.threaded_mainloop_signal(request->loop, 0);
 }
 
 }  // namespace
 
 std::optional<std::string> DesktopAudioSession::Pulse::run(
     const std::function<pa_operation*(pa_context_success_cb_t, void*)>& start) {
-    Request request{loop};
+    Request request{pa, loop};
     pa_operation* operation = start(&answered, &request);
     if (operation == nullptr) {
-        return std::string(pa_strerror(pa_context_errno(context)));
+        return std::string(pa.strerror(pa.context_errno(context)));
     }
-    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
-        pa_threaded_mainloop_wait(loop);
+    while (pa.operation_get_state(operation) == PA_OPERATION_RUNNING) {
+        pa.threaded_mainloop_wait(loop);
     }
-    const bool done = pa_operation_get_state(operation) == PA_OPERATION_DONE;
-    pa_operation_unref(operation);
+    const bool done = pa.operation_get_state(operation) == PA_OPERATION_DONE;
+    pa.operation_unref(operation);
     if (!done || !request.answered || !request.succeeded) {
-        return std::string(pa_strerror(pa_context_errno(context)));
+        return std::string(pa.strerror(pa.context_errno(context)));
     }
     return std::nullopt;
 }
@@ -296,8 +327,8 @@ std::optional<std::string> DesktopAudioSession::Pulse::moveTo(const std::string&
     // nothing, so the next change is someone else's.
     overridePending = true;
     auto error = run([&](pa_context_success_cb_t done, void* request) {
-        return port.empty() ? pa_context_set_default_sink(context, sink.c_str(), done, request)
-                            : pa_context_set_sink_port_by_name(context, sink.c_str(), port.c_str(),
+        return port.empty() ? pa.context_set_default_sink(context, sink.c_str(), done, request)
+                            : pa.context_set_sink_port_by_name(context, sink.c_str(), port.c_str(),
                                                                done, request);
     });
     if (error) {
@@ -363,35 +394,63 @@ std::optional<std::string> DesktopAudioSession::Pulse::undoOverride() {
 }
 
 DesktopAudioSession::DesktopAudioSession(MainLoop& mainLoop, NotificationCenter& center)
-    : pulse_(std::make_unique<Pulse>(mainLoop, center, this)) {
-    pulse_->connect();
-}
+    : mainLoop_(mainLoop), center_(center) {}
 
 DesktopAudioSession::~DesktopAudioSession() {
-    pulse_->close();
+    if (pulse_) {
+        pulse_->close();
+    }
+}
+
+DesktopAudioSession::Pulse* DesktopAudioSession::pulse() const {
+    std::call_once(reached_, [this] {
+        const LibPulseLoad& load = libPulse();
+        if (load.library == nullptr) {
+            Log::line("Audio route: no sound server ({}); the route has no outputs", load.error);
+            return;
+        }
+        pulse_ = std::make_unique<Pulse>(*load.library, mainLoop_, center_, this);
+        pulse_->connect();
+        pulse_->waitUntilSettled();
+    });
+    return pulse_.get();
+}
+
+void DesktopAudioSession::watchRoute() {
+    pulse();
 }
 
 std::optional<std::string> DesktopAudioSession::overrideOutputAudioPort(PortOverride port) {
-    pa_threaded_mainloop_lock(pulse_->loop);
+    Pulse* server = pulse();
+    if (server == nullptr) {
+        return "There is no sound server.";
+    }
+    const LibPulse& pa = server->pa;
+    pa.threaded_mainloop_lock(server->loop);
     std::optional<std::string> error;
-    if (!pulse_->ready) {
+    if (!server->ready) {
         error = "There is no sound server.";
     } else if (port == PortOverride::Speaker) {
-        error = pulse_->overrideToSpeaker();
+        error = server->overrideToSpeaker();
     } else {
-        error = pulse_->undoOverride();
+        error = server->undoOverride();
     }
-    pa_threaded_mainloop_unlock(pulse_->loop);
+    pa.threaded_mainloop_unlock(server->loop);
     return error;
 }
 
 std::vector<std::string> DesktopAudioSession::currentRouteOutputs() const {
-    pa_threaded_mainloop_lock(pulse_->loop);
+    Pulse* server = pulse();
     std::vector<std::string> outputs;
-    if (pulse_->ready && !pulse_->route.sink.empty()) {
-        outputs.push_back(pulse_->portType);
+    if (server == nullptr) {
+        return outputs;
     }
-    pa_threaded_mainloop_unlock(pulse_->loop);
+    const LibPulse& pa = server->pa;
+    pa.threaded_mainloop_lock(server->loop);
+    if (server->ready && !server->route.sink.empty()) {
+        outputs.push_back(server->portType);
+    }
+    pa.threaded_mainloop_unlock(server->loop);
     return outputs;
 }
 

@@ -17,6 +17,7 @@ class SimAudioSession final : public AudioSession {
 
     std::optional<std::string> setActive(bool active) override;
     std::optional<std::string> setCategory(std::string_view category) override;
+    void watchRoute() override {}
     std::optional<std::string> overrideOutputAudioPort(PortOverride port) override;
     std::vector<std::string> currentRouteOutputs() const override { return outputs_; }
 

@@ -78,6 +78,7 @@ void AudioRoute::pluginInitialize() {
     routeObserver_ = platform().notificationCenter.addObserver(
         AVAudioSessionRouteChangeNotification, nullptr,
         [this](const Notification& notification) { routeChange(notification); });
+    platform().audioSession.watchRoute();
     Log::line("AudioRoute plugin initialized");
 }
 
