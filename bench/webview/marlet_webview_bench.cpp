@@ -33,9 +33,8 @@ class BenchEcho : public MLTPlugin {
     using MLTPlugin::MLTPlugin;
 
     void echo(const MLTInvokedUrlCommand& command) {
-        List message(command.arguments().begin(), command.arguments().end());
         commandDelegate()->sendPluginResult(
-            MLTPluginResult::resultWithStatusMessageAsArray(CommandStatus::Ok, std::move(message)),
+            MLTPluginResult::resultWithStatusMessageAsArray(CommandStatus::Ok, command.arguments()),
             command.callbackId());
     }
 
