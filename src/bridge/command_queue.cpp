@@ -213,8 +213,9 @@ void MLTCommandQueue::executePending(RunReply reply) {
         }
     } runEnd{startExecutionTime_, runEndHandler_, std::move(reply)};
 
+    Clock::time_point ended = *startExecutionTime_;
     while (auto message = takeNextMessage()) {
-        const Clock::time_point ended = runMessage(std::move(*message));
+        ended = runMessage(std::move(*message), ended);
         if (!queue_.empty() && ended - *startExecutionTime_ > kMaxExecutionTime) {
             scheduleExecutePending();
             return;
@@ -230,11 +231,12 @@ void MLTCommandQueue::scheduleExecutePending() {
     });
 }
 
-MLTCommandQueue::Clock::time_point MLTCommandQueue::runMessage(PendingMessage message) {
+MLTCommandQueue::Clock::time_point MLTCommandQueue::runMessage(PendingMessage message,
+                                                               Clock::time_point started) {
     if (!message.batch) {
         executeMessage(std::move(message.value));
     } else if (auto command = MLTInvokedUrlCommand::fromBatch(message.batch, message.index)) {
-        return dispatch(*command).ended;
+        return dispatch(*command, started).ended;
     } else {
         executeMessage(message.batch->message(message.index));
     }
@@ -260,10 +262,11 @@ bool MLTCommandQueue::executeMessage(Value message, const std::optional<std::str
 }
 
 bool MLTCommandQueue::execute(const MLTInvokedUrlCommand& command) {
-    return dispatch(command).called;
+    return dispatch(command, clock_()).called;
 }
 
-MLTCommandQueue::Dispatch MLTCommandQueue::dispatch(const MLTInvokedUrlCommand& command) {
+MLTCommandQueue::Dispatch MLTCommandQueue::dispatch(const MLTInvokedUrlCommand& command,
+                                                    Clock::time_point started) {
     const std::string& service = command.className();
     const std::string& action = command.methodName();
     auto host = viewController_.lock();
@@ -307,7 +310,6 @@ MLTCommandQueue::Dispatch MLTCommandQueue::dispatch(const MLTInvokedUrlCommand& 
         return {false, clock_()};
     }
 
-    const Clock::time_point started = clock_();
     bool called = false;
     try {
         called = plugin->callAction(action, command);

@@ -85,14 +85,16 @@ class MLTCommandQueue : public std::enable_shared_from_this<MLTCommandQueue> {
     // Takes the next message, dropping the holder once its batch is used up. Nullopt when the
     // head batch is still being decoded.
     std::optional<PendingMessage> takeNextMessage();
-    // Returns the clock's reading after the message ran, for the time slice.
-    Clock::time_point runMessage(PendingMessage message);
-    // What execute() does; also gives the reading it took after the action, or after failing.
+    // Returns the clock's reading after the message ran, for the time slice and as the next
+    // message's start: one reading per message.
+    Clock::time_point runMessage(PendingMessage message, Clock::time_point started);
+    // What execute() does, for an action whose time counts from started; also gives the
+    // reading it took after the action, or after failing.
     struct Dispatch {
         bool called;
         Clock::time_point ended;
     };
-    Dispatch dispatch(const MLTInvokedUrlCommand& command);
+    Dispatch dispatch(const MLTInvokedUrlCommand& command, Clock::time_point started);
     void scheduleExecutePending();
 
     std::int64_t lastCommandQueueFlushRequestId_ = 0;
