@@ -9,6 +9,7 @@
 #include <rapidjson/writer.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -305,7 +306,64 @@ class Emitter {
 
 // The writers' own kWriteValidateEncodingFlag cannot be used: PrettyWriter in the packaged
 // RapidJSON does not compile with it. Strings are checked before they are written instead.
-using CompactWriter = rapidjson::Writer<rapidjson::StringBuffer>;
+// The compact writer with strings escaped in one pass into room taken at once: the packaged
+// writer moves them a character at a time through a stream, and every string of every plugin
+// result passes here. The escapes are the packaged writer's.
+class CompactWriter : public rapidjson::Writer<rapidjson::StringBuffer> {
+  public:
+    using Writer::Writer;
+
+    bool String(const char* text, rapidjson::SizeType length, bool /*copy*/ = false) {
+        Prefix(rapidjson::kStringType);
+        writeQuoted(text, length);
+        return EndValue(true);
+    }
+    bool Key(const char* text, rapidjson::SizeType length, bool /*copy*/ = false) {
+        return String(text, length);
+    }
+
+  private:
+    // By byte: 0 for a byte written as it is, else the letter after the backslash.
+    static constexpr std::array<char, 256> kEscapes = [] {
+        std::array<char, 256> escapes{};
+        for (std::size_t c = 0; c < 0x20; ++c) escapes[c] = 'u';
+        escapes['\b'] = 'b';
+        escapes['\t'] = 't';
+        escapes['\n'] = 'n';
+        escapes['\f'] = 'f';
+        escapes['\r'] = 'r';
+        escapes['"'] = '"';
+        escapes['\\'] = '\\';
+        return escapes;
+    }();
+
+    void writeQuoted(const char* text, std::size_t length) {
+        constexpr char kHexDigits[] = "0123456789ABCDEF";
+        // Room for the worst case, "\u00XX" for every byte; what is left unused is given back.
+        const std::size_t room = 2 + length * 6;
+        char* const start = os_->Push(room);
+        char* at = start;
+        *at++ = '"';
+        for (std::size_t i = 0; i < length; ++i) {
+            const auto byte = static_cast<unsigned char>(text[i]);
+            const char escape = kEscapes[byte];
+            if (escape == 0) {
+                *at++ = static_cast<char>(byte);
+                continue;
+            }
+            *at++ = '\\';
+            *at++ = escape;
+            if (escape == 'u') {
+                *at++ = '0';
+                *at++ = '0';
+                *at++ = kHexDigits[byte >> 4];
+                *at++ = kHexDigits[byte & 15];
+            }
+        }
+        *at++ = '"';
+        os_->Pop(room - static_cast<std::size_t>(at - start));
+    }
+};
 using PrettyWriter = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
 
 // Writes the value and hands its text to take(std::string_view); the reason when the value has

@@ -234,11 +234,15 @@ TEST(JsonWriteTest, ScalarsAtTheTopLevel) {
 TEST(JsonWriteTest, EscapesEveryControlCharacter) {
     std::string text(40, 'a');
     for (char c = 1; c < 0x20; ++c) text += c;
+    text += "\"\\/\x7F\xC3\xA9";
     for (auto written : {writeJson(Value(text)), writePrettyJson(Value(text))}) {
         ASSERT_TRUE(written.ok());
         for (char c = 1; c < 0x20; ++c) EXPECT_EQ(written->find(c), std::string::npos) << int(c);
         EXPECT_EQ(readJson(*written)->asString(), text);
     }
+    // The compact writer escapes by itself, the pretty one as RapidJSON does: the same text.
+    EXPECT_EQ(*writeJson(Value(text)), *writePrettyJson(Value(text)));
+    EXPECT_EQ(*writeJson(Dictionary{{text, 1}}), "{" + *writeJson(Value(text)) + ":1}");
 }
 
 TEST(JsonWriteTest, RefusesWhatJsonCannotHold) {
