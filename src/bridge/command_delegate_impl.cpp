@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "bridge/binary_result_channel.h"
@@ -25,6 +26,17 @@ constexpr char kNoCallbackId[] = "INVALID";
 // The message in place of one that could not be written, as JSON text.
 constexpr char kUnwritableAnswer[] =
     "\"JSON error: the plugin's answer could not be written as JSON\"";
+
+// The characters a callback identifier may hold, by byte: a look-up per character, as every
+// result's identifier is checked.
+constexpr std::array<bool, 256> kCallbackIdCharacters = [] {
+    std::array<bool, 256> allowed{};
+    for (unsigned char c = 0; c < 128; ++c) {
+        allowed[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                     c == '.' || c == '_' || c == '-';
+    }
+    return allowed;
+}();
 
 }  // namespace
 
@@ -164,10 +176,8 @@ bool MLTCommandDelegateImpl::isValidCallbackId(const std::optional<std::string>&
         return false;
     }
     // Only ASCII is allowed, so bytes count as UTF-16 code units.
-    return std::all_of(callbackId->begin(), callbackId->end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-               c == '.' || c == '_' || c == '-';
-    });
+    return std::all_of(callbackId->begin(), callbackId->end(),
+                       [](char c) { return kCallbackIdCharacters[static_cast<unsigned char>(c)]; });
 }
 
 void MLTCommandDelegateImpl::evalJsHelper(std::string js) {
