@@ -15,6 +15,7 @@ std::uint64_t SimPage::loadHTML(const std::string& html, const std::optional<Url
 }
 
 SimPage::Answer SimPage::evaluate(std::string_view script) {
+    evaluatedScripts();  // the records stay in order
     evaluatedScripts_.emplace_back(script);
     if (!answers_.empty()) {
         Answer answer = std::move(answers_.front());
@@ -24,9 +25,32 @@ SimPage::Answer SimPage::evaluate(std::string_view script) {
     return responder_ ? responder_(std::string(script)) : Answer{};
 }
 
+SimPage::Answer SimPage::evaluate(const MLTStatementList& statements) {
+    if (answers_.empty() && !responder_) {
+        unsplit_.push_back(statements);
+        return {};
+    }
+    Answer answer;
+    for (std::size_t i = 0; i < statements.size(); ++i) {
+        answer = evaluate(statements[i]);
+    }
+    return answer;
+}
+
+const std::vector<std::string>& SimPage::evaluatedScripts() const {
+    for (const MLTStatementList& statements : unsplit_) {
+        for (std::size_t i = 0; i < statements.size(); ++i) {
+            evaluatedScripts_.emplace_back(statements[i]);
+        }
+    }
+    unsplit_.clear();
+    return evaluatedScripts_;
+}
+
 void SimPage::clearRecords() {
     loadedRequests_.clear();
     loadedHTMLStrings_.clear();
+    unsplit_.clear();
     evaluatedScripts_.clear();
 }
 

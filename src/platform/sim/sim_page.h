@@ -10,6 +10,7 @@
 #include "foundation/url.h"
 #include "foundation/value.h"
 #include "platform/url_request.h"
+#include "webview/statement_list.h"
 
 namespace marlet {
 
@@ -33,6 +34,8 @@ class SimPage {
     // Records the statement and gives its answer: first the queued answers, one per statement,
     // then the responder; with neither, a statement has no value.
     Answer evaluate(std::string_view script);
+    // The same for the statements of one evaluation, in order; the last one's answer.
+    Answer evaluate(const MLTStatementList& statements);
 
     void setResponder(Responder responder) { responder_ = std::move(responder); }
     void queueAnswer(Answer answer) { answers_.push_back(std::move(answer)); }
@@ -41,7 +44,7 @@ class SimPage {
     const std::optional<Url>& url() const { return url_; }
     const std::vector<UrlRequest>& loadedRequests() const { return loadedRequests_; }
     const std::vector<HtmlLoad>& loadedHTMLStrings() const { return loadedHTMLStrings_; }
-    const std::vector<std::string>& evaluatedScripts() const { return evaluatedScripts_; }
+    const std::vector<std::string>& evaluatedScripts() const;
     void clearRecords();
 
   private:
@@ -51,7 +54,10 @@ class SimPage {
     std::deque<Answer> answers_;
     std::vector<UrlRequest> loadedRequests_;
     std::vector<HtmlLoad> loadedHTMLStrings_;
-    std::vector<std::string> evaluatedScripts_;
+    // Evaluations that nothing answered, kept whole until the records are read: a copy of
+    // each statement would cost more than the bridge's work that the bridge bench measures.
+    mutable std::vector<MLTStatementList> unsplit_;
+    mutable std::vector<std::string> evaluatedScripts_;
 };
 
 }  // namespace marlet

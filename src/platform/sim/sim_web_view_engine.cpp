@@ -51,10 +51,7 @@ void SimWebViewEngine::evaluateJavaScriptStatements(const MLTStatementList& stat
         offMainThreadEvaluations_ += statements.size();
         return;
     }
-    Answer answer;
-    for (std::size_t i = 0; i < statements.size(); ++i) {
-        answer = page_.evaluate(statements[i]);
-    }
+    Answer answer = page_.evaluate(statements);
     if (completionHandler) {
         loop.post([completion = std::move(completionHandler), answer = std::move(answer)] {
             completion(answer.result, answer.error);
