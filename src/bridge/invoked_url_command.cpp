@@ -45,6 +45,15 @@ void massageArgument(Value& argument) {
         argument = Value(std::move(*bytes));
 }
 
+// Whether the argument is given (not the null marker) and of the kind asked for, if one is.
+// Asking for Double also accepts an integer.
+bool answersRequest(const Value& argument, std::optional<Value::Kind> andClass) {
+    if (argument.isNull())
+        return false;
+    return !andClass || argument.kind() == *andClass ||
+           (*andClass == Value::Kind::Double && argument.isInteger());
+}
+
 }  // namespace
 
 std::optional<MLTInvokedUrlCommand> MLTInvokedUrlCommand::commandFromJson(Value message) {
@@ -69,11 +78,10 @@ std::optional<MLTInvokedUrlCommand> MLTInvokedUrlCommand::fromBatch(
     if (!parts) {
         return std::nullopt;
     }
-    std::optional<std::string> id;
-    if (parts->callbackId)
-        id.emplace(*parts->callbackId);
-    return MLTInvokedUrlCommand(batch, message, std::move(id), std::string(parts->service),
-                                std::string(parts->action));
+    // Made in place: one command per message makes this the run's hot path.
+    std::optional<MLTInvokedUrlCommand> command;
+    command.emplace(OfBatch{}, batch, message, parts->callbackId, parts->service, parts->action);
+    return command;
 }
 
 std::optional<std::string> MLTInvokedUrlCommand::invalidMessageReason(const Value& message) {
@@ -118,15 +126,16 @@ MLTInvokedUrlCommand::MLTInvokedUrlCommand(List arguments, std::optional<std::st
     for (Value& argument : arguments_) massageArgument(argument);
 }
 
-MLTInvokedUrlCommand::MLTInvokedUrlCommand(std::shared_ptr<const MLTDecodedBatch> batch,
+MLTInvokedUrlCommand::MLTInvokedUrlCommand(OfBatch,
+                                           const std::shared_ptr<const MLTDecodedBatch>& batch,
                                            std::size_t message,
-                                           std::optional<std::string> callbackId,
-                                           std::string className, std::string methodName)
-    : callbackId_(std::move(callbackId)),
-      className_(std::move(className)),
-      methodName_(std::move(methodName)),
-      batch_(std::move(batch)),
-      message_(message) {}
+                                           std::optional<std::string_view> callbackId,
+                                           std::string_view className, std::string_view methodName)
+    : className_(className), methodName_(methodName), batch_(batch), message_(message) {
+    if (callbackId) {
+        callbackId_.emplace(*callbackId);
+    }
+}
 
 List MLTInvokedUrlCommand::arguments() const {
     if (!batch_)
@@ -147,27 +156,19 @@ std::size_t MLTInvokedUrlCommand::argumentCount() const {
 std::optional<Value> MLTInvokedUrlCommand::argumentAtIndex(
     std::size_t index, std::optional<Value> withDefault,
     std::optional<Value::Kind> andClass) const {
-    std::optional<Value> read;
     if (batch_) {
-        read = batch_->argument(message_, index);
+        // Read into the value returned: no copy of the argument on the way out.
+        std::optional<Value> read = batch_->argument(message_, index);
         if (!read)
             return withDefault;
         massageArgument(*read);
-    } else if (index >= arguments_.size()) {
-        return withDefault;
-    }
-    const Value& argument = batch_ ? *read : arguments_[index];
-    if (argument.isNull())
-        return withDefault;
-    if (andClass) {
-        const bool matches = argument.kind() == *andClass ||
-                             (*andClass == Value::Kind::Double && argument.isInteger());
-        if (!matches)
+        if (!answersRequest(*read, andClass))
             return withDefault;
-    }
-    if (read)
         return read;
-    return argument;
+    }
+    if (index >= arguments_.size() || !answersRequest(arguments_[index], andClass))
+        return withDefault;
+    return arguments_[index];
 }
 
 }  // namespace marlet

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "foundation/value.h"
 
@@ -47,10 +48,17 @@ class MLTInvokedUrlCommand {
     std::size_t argumentCount() const;
 
   private:
-    MLTInvokedUrlCommand(std::shared_ptr<const MLTDecodedBatch> batch, std::size_t message,
-                         std::optional<std::string> callbackId, std::string className,
-                         std::string methodName);
+    // Only this class makes one, yet std::optional can make it in place.
+    struct OfBatch {
+        explicit OfBatch() = default;
+    };
 
+  public:
+    MLTInvokedUrlCommand(OfBatch, const std::shared_ptr<const MLTDecodedBatch>& batch,
+                         std::size_t message, std::optional<std::string_view> callbackId,
+                         std::string_view className, std::string_view methodName);
+
+  private:
     std::optional<std::string> callbackId_;
     std::string className_;
     std::string methodName_;
