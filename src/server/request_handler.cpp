@@ -3,7 +3,11 @@
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <optional>
 #include <string_view>
 #include <variant>
@@ -77,6 +81,54 @@ MHD_Response* bytesResponse(std::shared_ptr<const Bytes> bytes) {
         [](void* kept) { delete static_cast<std::shared_ptr<const Bytes>*>(kept); }, held);
     if (response == nullptr) {
         delete held;
+    }
+    return response;
+}
+
+// A body this small costs less copied once into the answer, which then leaves with its head
+// in one send, than sent from the file by the kernel in a send of its own (a second segment).
+constexpr std::uint64_t kCopiedBodyLimit = 16 * 1024;
+
+// The range read into a buffer the response owns; none when the file no longer holds all of it.
+MHD_Response* copiedRangeResponse(int file, std::uint64_t first, std::uint64_t length) {
+    auto* bytes = static_cast<char*>(std::malloc(std::max<std::uint64_t>(length, 1)));
+    if (bytes == nullptr) {
+        return nullptr;
+    }
+    std::uint64_t done = 0;
+    while (done < length) {
+        const ssize_t read =
+            ::pread(file, bytes + done, length - done, static_cast<off_t>(first + done));
+        if (read < 0 && errno == EINTR) {
+            continue;
+        }
+        if (read <= 0) {
+            std::free(bytes);
+            return nullptr;
+        }
+        done += static_cast<std::uint64_t>(read);
+    }
+    auto* response = MHD_create_response_from_buffer_with_free_callback_cls(
+        length, bytes, [](void* kept) { std::free(kept); }, bytes);
+    if (response == nullptr) {
+        std::free(bytes);
+    }
+    return response;
+}
+
+// The body of a file answer. A small one is copied; a larger one, or one the file was cut
+// short of since its size was read, is sent from the file by the kernel, the response then
+// closing the descriptor.
+MHD_Response* fileBodyResponse(FileDescriptor& file, const ByteRange& range) {
+    if (range.length <= kCopiedBodyLimit) {
+        if (auto* response = copiedRangeResponse(file.get(), range.first, range.length)) {
+            return response;
+        }
+    }
+    auto* response = MHD_create_response_from_fd_at_offset64(
+        range.length, file.get(), static_cast<std::int64_t>(range.first));
+    if (response != nullptr) {
+        file.release();
     }
     return response;
 }
@@ -205,13 +257,10 @@ unsigned RequestHandler::respondWithFile(MHD_Connection* connection, const struc
             return 0;
         }
     } else {
-        // The kernel copies the bytes from the file to the socket.
-        response = MHD_create_response_from_fd_at_offset64(range.length, resolution.file.get(),
-                                                           range.first);
+        response = fileBodyResponse(resolution.file, range);
         if (response == nullptr) {
             return respondWithError(connection, MHD_HTTP_INTERNAL_SERVER_ERROR);
         }
-        resolution.file.release();  // the response closes it
         if (range.kind == ByteRange::Kind::Partial) {
             status = MHD_HTTP_PARTIAL_CONTENT;
         }

@@ -131,6 +131,34 @@ TEST_F(WebServerTest, SendsOneRequestedRangeAndRefusesUnsatisfiableOnes) {
     }
 }
 
+// Small bodies are copied into the answer and larger ones sent from the file: the client
+// cannot tell which, a range of a large file being small again.
+TEST_F(WebServerTest, SendsSmallAndLargeFilesAndTheirRangesAlike) {
+    std::string large(200'000, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i) {
+        large[i] = static_cast<char>(i * 7919 % 251);
+    }
+    const std::string file = tree.path("data/Documents/large.bin");
+    std::ofstream(file, std::ios::binary) << large;
+    const struct {
+        std::string range;
+        int status;
+        std::string body;
+    } cases[] = {
+        {"", 200, large},
+        {"bytes=30000-30099", 206, large.substr(30000, 100)},
+        {"bytes=1000-120999", 206, large.substr(1000, 120'000)},
+        {"bytes=-50000", 206, large.substr(150'000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.range);
+        auto response = request(file, c.range.empty() ? "" : "Range: " + c.range + "\r\n");
+        EXPECT_EQ(response.status, c.status);
+        EXPECT_EQ(response.header("Content-Length"), std::to_string(c.body.size()));
+        EXPECT_TRUE(response.body == c.body);
+    }
+}
+
 // The web view asks whether its copy is still current: an unchanged file costs a 304 without a
 // body; a resumed download gets the range only while the file is the version it started with.
 TEST_F(WebServerTest, AnswersConditionalRequestsFromTheFilesValidators) {
