@@ -203,14 +203,22 @@ function sendableObject(value, key, walk) {
 // Binary arguments at the top level travel as base64 wrappers: native code converts those
 // only.
 function encodeArguments(args, service, action) {
-    var walk = new Walk(service, action);
+    var walk = null;
     var encoded = [];
     for (var index = 0; index < args.length; index++) {
-        var bytes = bytesOf(args[index]);
+        var arg = args[index];
+        var type = typeof arg;
+        // Nothing in text, a number or a boolean can be refused: no walk to set up.
+        if (type === 'string' || type === 'number' || type === 'boolean') {
+            encoded.push(sendable(arg, index, null));
+            continue;
+        }
+        var bytes = bytesOf(arg);
         if (bytes) {
             encoded.push({MLTType: BINARY_TYPE, data: bytesToBase64(bytes)});
             continue;
         }
+        walk = walk || new Walk(service, action);
         walk.keys = [index];
         var value = sendable(args[index], index, walk);
         encoded.push(value === undefined ? null : value);
@@ -412,9 +420,20 @@ var callbacks = new Map();
 // A random start keeps ids of a reloaded page apart from late results of the previous one.
 var callbackCounter = Math.floor(Math.random() * 2000000000);
 
+// Each service's id prefix, its name less the characters ids leave out, made once (for as many
+// services as a game plausibly calls).
+var callbackPrefixes = new Map();
+var MAX_CALLBACK_PREFIXES = 256;
+
 function nextCallbackId(service) {
     var counter = String(callbackCounter++);
-    var prefix = service.replace(/[^A-Za-z0-9._-]/g, '');
+    var prefix = callbackPrefixes.get(service);
+    if (prefix === undefined) {
+        prefix = service.replace(/[^A-Za-z0-9._-]/g, '');
+        if (callbackPrefixes.size < MAX_CALLBACK_PREFIXES) {
+            callbackPrefixes.set(service, prefix);
+        }
+    }
     return prefix.slice(0, MAX_CALLBACK_ID_LENGTH - counter.length) + counter;
 }
 
