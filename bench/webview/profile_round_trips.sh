@@ -6,7 +6,7 @@
 # the program, its web process and its network process), then split into hops by
 # round_trip_hops.py. Needs perf and the right to trace (root, or perf_event_paranoid <= -1).
 # With PERF_CALL_GRAPHS=1 each program also runs once under `perf record -g` (JIT code named
-# through JSC's JITDump), and the top entries of each main thread are printed.
+# through JSC's JITDump), and the top entries by thread and library are printed.
 # Without a display it runs itself under xvfb-run.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -58,11 +58,9 @@ profile() {  # NAME COMMAND...
   JSC_useJITDump=1 JSC_jitDumpDirectory="$work/jit" \
     perf record -q -k 1 -g -o "$work/$name.raw.perf" -- "$@" >/dev/null
   perf inject --jit -i "$work/$name.raw.perf" -o "$work/$name.perf" 2>/dev/null
-  for thread in "$(basename "$1" | cut -c1-15)" WebKitWebProces; do
-    echo "$name, $thread (self samples, by library):"
-    perf report -i "$work/$name.perf" --no-children --comm "$thread" --sort dso -g none \
-      --stdio 2>/dev/null | grep -v '^#' | grep -v '^$' | head -8
-  done
+  echo "$name (self samples, by thread and library):"
+  perf report -i "$work/$name.perf" --no-children --sort comm,dso -g none --stdio 2>/dev/null |
+    grep -v '^#' | grep -v '^$' | head -16
 }
 profile raw "$build/bench/webview/raw_webkit_bench" "$work/app/www/index.html"
 profile marlet "$build/bench/webview/marlet_webview_bench" "$work/app" "$work/data"
