@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "foundation/log.h"
 #include "platform/gtk/desktop_ui_web_view.h"
@@ -23,7 +24,11 @@ DesktopLegacyWebView::DesktopLegacyWebView(MainLoop& mainLoop, AlertPresenter& a
       folders_(folders),
       processPool_(std::make_shared<WebProcessPool>()) {}
 
-DesktopLegacyWebView::~DesktopLegacyWebView() = default;
+DesktopLegacyWebView::~DesktopLegacyWebView() {
+    if (provenView_ != nullptr) {
+        g_object_unref(provenView_);
+    }
+}
 
 std::shared_ptr<UIWebView> DesktopLegacyWebView::makeWebView(const Rect& frame,
                                                              FileURLPolicy fileURLPolicy) {
@@ -31,8 +36,14 @@ std::shared_ptr<UIWebView> DesktopLegacyWebView::makeWebView(const Rect& frame,
     auto webView = std::make_shared<DesktopUIWebView>(
         mainLoop_, alerts_, *this, webContext, frame, std::move(fileURLPolicy),
         DesktopUIWebView::Options{.readsOwnFiles = confined_,
+                                  .sharesProcessWith = provenView_,
                                   .pageConsole = webViews_.developerTools().pageConsole,
                                   .pageFolder = webViews_.developerTools().pageFolder});
+    // The first page has taken the proven process; later ones start their own, each given the
+    // module as every web process of the context is.
+    if (provenView_ != nullptr) {
+        g_object_unref(std::exchange(provenView_, nullptr));
+    }
     last_ = webView;
     return webView;
 }
@@ -59,7 +70,8 @@ WebKitWebContext* DesktopLegacyWebView::context() {
     webkit_web_context_set_web_extensions_directory(context_, folder->c_str());
     webkit_web_context_set_web_extensions_initialization_user_data(context_,
                                                                    g_variant_new_strv(roots, -1));
-    confined_ = webProcessesConfineFiles(context_);
+    provenView_ = proveWebProcessesConfineFiles(context_);
+    confined_ = provenView_ != nullptr;
     if (!confined_) {
         Log::tell(
             "Legacy web view: pages loaded from files cannot read the application's files: "

@@ -8,6 +8,7 @@
 #include "platform/sandbox_folders.h"
 
 typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitWebView WebKitWebView;
 
 namespace marlet {
 
@@ -56,6 +57,8 @@ class DesktopLegacyWebView final : public LegacyWebView {
     // Whether the context's web processes proved that they confine file pages to the
     // application's folders.
     bool confined_ = false;
+    // The proof's blank page, until the first web view is made beside it in its process.
+    WebKitWebView* provenView_ = nullptr;
     std::optional<std::string> registered_;
     std::weak_ptr<DesktopUIWebView> last_;
 };

@@ -9,12 +9,12 @@
 #include "foundation/log.h"
 #include "foundation/main_loop.h"
 #include "platform/alert_presenter.h"
-#include "platform/page_console.h"
 #include "platform/gtk/desktop_scroll_view.h"
 #include "platform/gtk/file_page_scripts.h"
 #include "platform/gtk/jsc_value_conversion.h"
 #include "platform/gtk/script_dialog_reply.h"
 #include "platform/gtk/webkit_compat.h"
+#include "platform/page_console.h"
 
 namespace marlet {
 
@@ -103,9 +103,13 @@ DesktopUIWebView::DesktopUIWebView(MainLoop& mainLoop, AlertPresenter& alerts,
         settings, settings_.allowsInlineMediaPlayback ? TRUE : FALSE);
     webkit_settings_set_allow_file_access_from_file_urls(settings,
                                                          options.readsOwnFiles ? TRUE : FALSE);
+    // A related view brings its context with it: WebKit refuses both.
     webView_ = WEBKIT_WEB_VIEW(g_object_ref_sink(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                     contentManager_, "settings", settings, nullptr)));
+        options.sharesProcessWith != nullptr
+            ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", options.sharesProcessWith,
+                           "user-content-manager", contentManager_, "settings", settings, nullptr)
+            : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                           contentManager_, "settings", settings, nullptr)));
     g_object_unref(settings);
     connectSignals();
     if (options.readsOwnFiles) {
@@ -268,17 +272,17 @@ void DesktopUIWebView::decidePolicy(WebKitPolicyDecision* decision, bool newWind
     // is decided: it is offered as a frame's load, which the delegate decides without asking
     // the page anything.
     const std::string_view shown = request_ ? request_->url.absoluteString() : std::string_view();
-    const bool sameDocument =
-        request_ && text.find('#') != std::string::npos && beforeFragment(text) == beforeFragment(shown);
+    const bool sameDocument = request_ && text.find('#') != std::string::npos &&
+                              beforeFragment(text) == beforeFragment(shown);
     // Loads this web view starts itself, reloads and moves in the history are the top-level
     // document's. Links, forms and scripts navigate frames as well as the page, and WebKitGTK
     // does not say which frame: they are offered as a frame's load, unless they load the page
     // shown again; when the main frame then starts the load, the delegate is asked again, as
     // for the top-level document, before it hears of the start.
     const bool topLevel =
-        newWindow || (!sameDocument && (ownLoad || type == WEBKIT_NAVIGATION_TYPE_RELOAD ||
-                                        type == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD ||
-                                        text == shown));
+        newWindow ||
+        (!sameDocument && (ownLoad || type == WEBKIT_NAVIGATION_TYPE_RELOAD ||
+                           type == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD || text == shown));
     // A new frame's empty document: nothing is loaded.
     if (!topLevel && (text == "about:blank" || text == "about:srcdoc")) {
         webkit_policy_decision_use(decision);
@@ -454,13 +458,15 @@ std::optional<std::string> DesktopUIWebView::evaluateAnsweringLate(const std::st
         evaluation->abandoned = true;
         responsiveness_->unresponsive = true;
         if (evaluation->late) {
-            Log::line("Legacy web view: a script did not finish within {} s; its value is handed "
-                      "on once it has",
-                      kEvaluationTimeLimit.count());
+            Log::line(
+                "Legacy web view: a script did not finish within {} s; its value is handed "
+                "on once it has",
+                kEvaluationTimeLimit.count());
         } else {
-            Log::line("Legacy web view: a script did not finish within {} s; its value is taken "
-                      "as \"\"",
-                      kEvaluationTimeLimit.count());
+            Log::line(
+                "Legacy web view: a script did not finish within {} s; its value is taken "
+                "as \"\"",
+                kEvaluationTimeLimit.count());
         }
     }
     if (waiting_ == 0 && !held_.empty()) {

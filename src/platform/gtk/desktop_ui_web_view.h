@@ -67,6 +67,9 @@ class DesktopUIWebView final : public DesktopView, public UIWebView {
         // and its reads answer as an HTTP server's would (file_page_scripts.h): only where the
         // context's web processes confine it to the application's folders.
         bool readsOwnFiles = false;
+        // A web view of the same context whose web process, already running, the page shares
+        // (WebKit's related view); without one the page starts a process of its own.
+        WebKitWebView* sharesProcessWith = nullptr;
         // The page's console messages and uncaught errors are logged as on the modern engine.
         bool pageConsole = false;
         // Console sources below it are shown relative to it.

@@ -23,7 +23,7 @@ struct Proof {
 
 }  // namespace
 
-bool webProcessesConfineFiles(WebKitWebContext* context) {
+WebKitWebView* proveWebProcessesConfineFiles(WebKitWebContext* context) {
     Proof proof;
     const gulong received = g_signal_connect(
         context, "user-message-received",
@@ -62,9 +62,12 @@ bool webProcessesConfineFiles(WebKitWebContext* context) {
         g_source_remove(timer);
     }
     g_signal_handlers_disconnect_by_data(probe, &proof);
-    g_object_unref(probe);
     g_signal_handler_disconnect(context, received);
-    return proof.confined;
+    if (!proof.confined) {
+        g_object_unref(probe);
+        return nullptr;
+    }
+    return probe;
 }
 
 }  // namespace marlet

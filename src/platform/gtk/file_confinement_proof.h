@@ -1,6 +1,7 @@
 #pragma once
 
 typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitWebView WebKitWebView;
 
 namespace marlet {
 
@@ -10,6 +11,10 @@ namespace marlet {
 // (a blank page in a web view of its own) and runs the main loop, nested, until the message has
 // come, or the page has loaded without it (the module initialises before any page loads). Every
 // web process of the context gets the same module and the same folders.
-bool webProcessesConfineFiles(WebKitWebContext* context);
+//
+// When they do, answers the blank page's web view (a reference the caller owns), whose web
+// process is then running and proven: a web view made related to it shares that process, so the
+// first page does not wait for another one to start. None when they do not.
+WebKitWebView* proveWebProcessesConfineFiles(WebKitWebContext* context);
 
 }  // namespace marlet
