@@ -73,6 +73,12 @@ row "  fallback engine" "$fb" "$raw" "$fr" ""
 # PSS moves with what else runs on the machine; the UI process's resident size does not.
 read -r raw m r fb fr < <(webview "UI process RSS, MB" "$work/game_memory.txt")
 row "  UI process alone, RSS MB (+MB vs raw)" "$m" "$raw" "$r" ""
+# PSS with pages shared only among each program's own processes (as root): what PSS reads when
+# the program runs alone, whatever else runs here.
+read -r raw m r fb fr < <(webview "all processes PSS alone, MB" "$work/game_memory.txt")
+row "  all processes, PSS as if alone (vs raw)" "$m" "$raw" "$r" "total <= 1.02x"
+read -r raw m r fb fr < <(webview "UI process PSS alone, MB" "$work/game_memory.txt")
+row "  UI process, PSS as if alone (+MB vs raw)" "$m" "$raw" "$r" "within +4 MB"
 # Wall time per command (the long batch is decoded on a worker thread), and the main thread's
 # CPU time per command.
 read -r wall cpu < <(awk '/_median/ { printf "%.0f %.0f\n", $2 / 1000, $4 / 1000 }' "$work/bridge.txt")

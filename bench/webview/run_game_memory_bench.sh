@@ -5,7 +5,9 @@
 # server on localhost) against `marlet run` on both engines, in the same 375x667 window at scale
 # 2 on the same X server (not counted), RUNS times each (interleaved); medians compared with the
 # raw program. The container should cost little memory: all processes <= 1.02x the raw
-# program's, the UI process within 4 MB of raw's. Their resident sizes (RSS) are printed too.
+# program's, the UI process within 4 MB of raw's. Their resident sizes (RSS) are printed too, and
+# as root their PSS as if each program ran alone (own_pss.py), which other work on the machine
+# does not move.
 # Without a display it runs itself under xvfb-run.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -32,12 +34,14 @@ tree() {  # PID: the process and all its descendants
 
 # NAME LOADED_PATTERN COMMAND...: runs the program; SETTLE s after its page loaded, appends one
 # line to NAME.mem: "<UI process PSS kB> <all processes PSS kB> <UI process RSS kB> <all processes
-# RSS kB> <name:PSS kB of each process>".
+# RSS kB> <UI process PSS alone kB> <all processes PSS alone kB> <name:PSS kB of each process>"
+# (PSS alone is 0 where frame numbers cannot be read).
 measure() {
   local name="$1" loaded="$2"
   shift 2
   "$@" >"$work/$name.log" 2>&1 &
-  local program=$! line="" total=0 ui="" rss="" rssTotal=0 pid kb resident
+  local program=$! line="" total=0 ui="" rss="" rssTotal=0 pid kb resident pids=()
+  local alone=0 aloneTotal=0
   for _ in $(seq 600); do
     grep -q "$loaded" "$work/$name.log" && break
     kill -0 "$program" 2>/dev/null || break
@@ -54,14 +58,20 @@ measure() {
       total=$((total + kb))
       rssTotal=$((rssTotal + resident))
       line+=" $(cat "/proc/$pid/comm"):$kb"
+      pids+=("$pid")
     done
+    if [ "$(id -u)" = 0 ]; then
+      # own_pss.py needs Linux 6.7's page scan; without it the columns stay 0.
+      read -r alone aloneTotal < <("$root/bench/webview/own_pss.py" "${pids[@]}" |
+        awk 'NR == 1 { ui = $2 } { total += $2 } END { print ui + 0, total + 0 }') || true
+    fi
   fi
   if ! wait "$program" || [ -z "$ui" ] || ! grep -q "BENCH fps" "$work/$name.log"; then
     echo "$name: the run failed; its output:" >&2
     cat "$work/$name.log" >&2
     exit 1
   fi
-  echo "$ui $total $rss $rssTotal$line" >>"$work/$name.mem"
+  echo "$ui $total $rss $rssTotal $alone $aloneTotal$line" >>"$work/$name.mem"
 }
 
 marlet=("$build/apps/marlet/marlet" run --port 0 --timeout 60 --until "BENCH fps")
@@ -100,3 +110,7 @@ compare "UI process PSS, MB" 1 "<= +4MB" difference
 # with whatever else runs; the resident size does not (each process counts its shared pages).
 compare "all processes RSS, MB" 4 "(no goal)"
 compare "UI process RSS, MB" 3 "(no goal)" difference
+if [ "$(id -u)" = 0 ]; then
+  compare "all processes PSS alone, MB" 6 "<= 1.02x"
+  compare "UI process PSS alone, MB" 5 "<= +4MB" difference
+fi
