@@ -31,6 +31,10 @@ Value number(double value) {
 
 // Null for what JSON leaves out (undefined, a function); an error for what it refuses.
 Result<Value> convert(JSCValue* value) {
+    // Text first: the bridge script's messages are text, and each test takes the engine's lock.
+    if (value != nullptr && jsc_value_is_string(value)) {
+        return Value(takeString(jsc_value_to_string(value)));
+    }
     if (value == nullptr || jsc_value_is_undefined(value) || jsc_value_is_null(value)) {
         return Value(null);
     }
@@ -39,9 +43,6 @@ Result<Value> convert(JSCValue* value) {
     }
     if (jsc_value_is_number(value)) {
         return number(jsc_value_to_double(value));
-    }
-    if (jsc_value_is_string(value)) {
-        return Value(takeString(jsc_value_to_string(value)));
     }
     char* json = jsc_value_to_json(value, 0);
     if (json == nullptr) {
