@@ -26,6 +26,11 @@ constexpr std::string_view kUsage =
     "its absolute path. The port is 8080 unless given; 0 picks a free one. --verbose logs\n"
     "every request.\n";
 
+// A browser or a web view keeps a handful of connections busy at once. A thread per core only
+// adds wake-ups: with 32 connections under wrk a 4 KiB request costs about 22 µs of CPU on 4
+// threads against 26-28 µs on 15.
+constexpr unsigned kServerThreadsPerAddress = 4;
+
 struct ServeOptions {
     WebServerOptions server;
     bool verbose = false;
@@ -91,6 +96,7 @@ int runServeCommand(std::span<const std::string_view> args) {
     }
 
     ServerLog::setLevel(options.verbose ? ServerLogLevel::Debug : ServerLogLevel::Warning);
+    options.server.threads = kServerThreadsPerAddress;
     WebServer server(options.server);
     if (!server.start()) {
         fmt::print(stderr, "marlet serve: could not listen on port {}\n", server.port());
