@@ -104,7 +104,12 @@ def main():
     pooled = [[] for _ in range(len(HOPS) + 1)]
     count = 0
     for path in paths:
-        columns = round_trips(path, program)
+        try:
+            columns = round_trips(path, program)
+        except ValueError:
+            print(f'{path}: not a traced run of the page (no web process or IPC thread); left out',
+                  file=sys.stderr)
+            continue
         trips = len(columns[-1])
         count += trips
         for into, values in zip(pooled, columns):
