@@ -30,9 +30,11 @@ constexpr std::array<std::string_view, 3> kCompanionSuffixes = {"-wal", "-shm", 
 constexpr auto kBusyWait = std::chrono::seconds(5);
 constexpr int kBusyTimeoutMs = 5000;
 constexpr auto kPoll = std::chrono::milliseconds(10);
-// The write lock's byte in the "-shm" file (SQLite's WAL-index lock WAL_WRITE_LOCK), as
-// /proc/locks writes it.
+// Bytes of the "-shm" file SQLite locks, as /proc/locks writes them: the write lock
+// (WAL_WRITE_LOCK), and the one every connection that has the database open holds (its
+// dead-man switch).
 constexpr std::string_view kWriteLockByte = "120";
+constexpr std::string_view kOpenConnectionByte = "128";
 
 Error copyError(const fs::path& from, const fs::path& to, std::string_view why) {
     return Error{fmt::format("cannot copy {} to {}: {}", from.string(), to.string(), why)};
@@ -177,9 +179,125 @@ std::optional<Error> copyBytes(const fs::path& from, const fs::path& to) {
 
 enum class Snapshot { Copied, NotADatabase };
 
+// Whether a lock is held, by any process, on the byte of the database's "-shm" file.
+bool isIndexByteLocked(const fs::path& database, std::string_view byte) {
+    // Read from the kernel's table of file locks: opening and closing the "-shm" file here would
+    // drop every lock this process's own SQLite connections hold on it.
+    struct stat index {};
+    if (::stat(withSuffix(database, "-shm").c_str(), &index) != 0) {
+        return false;
+    }
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, owner, file, first, last;
+        fields >> number >> kind;
+        if (kind == "->") {  // waiting for a lock, not holding one
+            continue;
+        }
+        fields >> mode >> access >> owner >> file >> first >> last;
+        // The file as major:minor:inode; the device as the kernel sees it may differ from
+        // stat's (overlay file systems), the inode does not.
+        const std::size_t colon = file.rfind(':');
+        if (colon != std::string::npos && file.substr(colon + 1) == std::to_string(index.st_ino) &&
+            first == byte && last == byte) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// What a file is and holds, as far as a change to it shows: a checkpoint rewrites the database
+// and empties or removes its log.
+struct FileState {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modifiedNs = 0;
+    bool operator==(const FileState&) const = default;
+};
+
+FileState fileState(const fs::path& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return {};
+    }
+    return {true, status.st_dev, status.st_ino, status.st_size,
+            status.st_mtim.tv_sec * 1'000'000'000LL + status.st_mtim.tv_nsec};
+}
+
+// Folds a copied log (or rolls back a copied journal) in the private copy of a database: no
+// other connection can be waiting.
+Result<Snapshot> foldLogIntoCopy(const fs::path& copy) {
+    Connection db;
+    int code = db.open(copy, SQLITE_OPEN_READWRITE);
+    int busy = 0;
+    if (code == SQLITE_OK) {
+        // Reading is what rolls back a journal and checks the copy is a database.
+        code =
+            sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    }
+    if (code == SQLITE_OK) {
+        sqlite3_stmt* checkpoint = nullptr;
+        code = sqlite3_prepare_v2(db.get(), "PRAGMA wal_checkpoint(TRUNCATE)", -1, &checkpoint,
+                                  nullptr);
+        if (code == SQLITE_OK) {
+            code = sqlite3_step(checkpoint);
+            busy = code == SQLITE_ROW ? sqlite3_column_int(checkpoint, 0) : 0;
+            code = code == SQLITE_ROW ? SQLITE_OK : code;
+        }
+        sqlite3_finalize(checkpoint);
+    }
+    if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) {
+        return Snapshot::NotADatabase;
+    }
+    if (code != SQLITE_OK || busy != 0) {
+        return Error{db.message(code != SQLITE_OK ? code : SQLITE_BUSY)};
+    }
+    return Snapshot::Copied;
+}
+
+// A database no connection has open is copied as its files, its log (or a rollback journal a
+// crash left) with it, and folded in the copy: SQLite on the original would be its first
+// connection and would rebuild its index from the log, holding locks that make an opening
+// connection with no busy timeout (WebKit's) fail. None when a connection opened it meanwhile,
+// or a checkpoint changed its files.
+std::optional<Result<Snapshot>> copyClosedDatabase(const fs::path& from, const fs::path& to) {
+    constexpr std::array<std::string_view, 3> kParts = {"", "-wal", "-journal"};
+    std::array<FileState, kParts.size()> before;
+    std::optional<Error> error;
+    for (std::size_t i = 0; i < kParts.size() && !error; ++i) {
+        before[i] = fileState(withSuffix(from, kParts[i]));
+        if (before[i].exists) {
+            error = copyBytes(withSuffix(from, kParts[i]), withSuffix(to, kParts[i]));
+        }
+    }
+    bool unchanged = !isIndexByteLocked(from, kOpenConnectionByte);
+    for (std::size_t i = 0; i < kParts.size(); ++i) {
+        unchanged = unchanged && fileState(withSuffix(from, kParts[i])) == before[i];
+    }
+    if (error || !unchanged) {
+        removeDatabase(to);
+        if (error && unchanged) {
+            return Result<Snapshot>(*error);
+        }
+        return std::nullopt;
+    }
+    Result<Snapshot> folded = foldLogIntoCopy(to);
+    removeDatabaseCompanions(to);
+    return folded;
+}
+
 // One committed state of the database, read without writing to it: no checkpoint on close,
-// and a read-only connection.
+// and a read-only connection. A database no one has open is copied as its files.
 Result<Snapshot> snapshotDatabase(const fs::path& from, const fs::path& to) {
+    if (!isIndexByteLocked(from, kOpenConnectionByte)) {
+        if (auto copied = copyClosedDatabase(from, to)) {
+            return *copied;
+        }
+    }
     Connection source;
     int code = source.open(from, SQLITE_OPEN_READONLY);
     if (code != SQLITE_OK) {
@@ -305,31 +423,7 @@ void removeDatabaseCompanions(const fs::path& database) {
 }
 
 bool hasOpenWriteTransaction(const fs::path& database) {
-    // Read from the kernel's table of file locks: opening and closing the "-shm" file here would
-    // drop every lock this process's own SQLite connections hold on it.
-    struct stat index {};
-    if (::stat(withSuffix(database, "-shm").c_str(), &index) != 0) {
-        return false;
-    }
-    std::ifstream locks("/proc/locks");
-    std::string line;
-    while (std::getline(locks, line)) {
-        std::istringstream fields(line);
-        std::string number, kind, mode, access, owner, file, first, last;
-        fields >> number >> kind;
-        if (kind == "->") {  // waiting for a lock, not holding one
-            continue;
-        }
-        fields >> mode >> access >> owner >> file >> first >> last;
-        // The file as major:minor:inode; the device as the kernel sees it may differ from
-        // stat's (overlay file systems), the inode does not.
-        const std::size_t colon = file.rfind(':');
-        if (colon != std::string::npos && file.substr(colon + 1) == std::to_string(index.st_ino) &&
-            first == kWriteLockByte && last == kWriteLockByte) {
-            return true;
-        }
-    }
-    return false;
+    return isIndexByteLocked(database, kWriteLockByte);
 }
 
 std::optional<Error> copyItem(const fs::path& from, const fs::path& to) {

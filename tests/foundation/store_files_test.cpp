@@ -1,6 +1,9 @@
 #include "foundation/store_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -179,6 +182,50 @@ TEST(StoreFilesTest, CopiesOfADatabaseBeingWrittenAreWholeAndCurrent) {
     }
     stop = true;
     writer.join();
+}
+
+// The stores as a killed web view leaves them: the last saves only in the log, and an index of
+// the log that no connection holds any more.
+void leaveDatabaseAsAKilledProcessDoes(const fs::path& file) {
+    const pid_t child = fork();
+    if (child == 0) {
+        SqliteDb db(file);
+        db.exec("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;");
+        db.exec("CREATE TABLE ItemTable (key TEXT PRIMARY KEY, value TEXT)");
+        db.exec("INSERT INTO ItemTable VALUES ('level', '9')");
+        _exit(0);  // no close: the log is never folded in
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+}
+
+std::int64_t changedNs(const fs::path& file) {
+    struct stat status {};
+    return ::stat(file.c_str(), &status) == 0
+               ? status.st_ctim.tv_sec * 1'000'000'000LL + status.st_ctim.tv_nsec
+               : -1;
+}
+
+// WebKit opens its stores with no busy timeout: a copy that was the first connection to a
+// database left by a killed web view would rebuild its index holding locks that make the web
+// view's own open fail. So a database no one has open is copied without SQLite touching it.
+TEST(StoreFilesTest, ADatabaseNoOneHasOpenIsCopiedWithoutTouchingItsIndexOrLog) {
+    TempDir dir;
+    const fs::path file = dir / "IndexedDB.sqlite3";
+    leaveDatabaseAsAKilledProcessDoes(file);
+    ASSERT_GT(fs::file_size(dir / "IndexedDB.sqlite3-wal"), 0u);
+    const std::int64_t index = changedNs(dir / "IndexedDB.sqlite3-shm");
+    const std::int64_t log = changedNs(dir / "IndexedDB.sqlite3-wal");
+    ASSERT_GE(index, 0);
+
+    ASSERT_EQ(copyItem(file, dir / "copy.sqlite3"), std::nullopt);
+    EXPECT_EQ(changedNs(dir / "IndexedDB.sqlite3-shm"), index);
+    EXPECT_EQ(changedNs(dir / "IndexedDB.sqlite3-wal"), log);
+    EXPECT_FALSE(fs::exists(dir / "copy.sqlite3-wal"));
+    EXPECT_FALSE(fs::exists(dir / "copy.sqlite3-shm"));
+    SqliteDb read(dir / "copy.sqlite3", true);
+    EXPECT_EQ(read.text("SELECT value FROM ItemTable WHERE key = 'level'"), "9");
 }
 
 TEST(StoreFilesTest, CopyWaitsForAWriteTransactionThatIsOpenAndTakesWhatItCommits) {
