@@ -87,7 +87,9 @@ MHD_Response* bytesResponse(std::shared_ptr<const Bytes> bytes) {
 
 // A body this small costs less copied once into the answer, which then leaves with its head
 // in one send, than sent from the file by the kernel in a send of its own (a second segment).
-constexpr std::uint64_t kCopiedBodyLimit = 16 * 1024;
+// Measured on loopback: 4 µs less CPU per request at 4 KiB, 1 µs at 20-24 KiB, a loss from
+// 32 KiB on.
+constexpr std::uint64_t kCopiedBodyLimit = 24 * 1024;
 
 // The range read into a buffer the response owns; none when the file no longer holds all of it.
 MHD_Response* copiedRangeResponse(int file, std::uint64_t first, std::uint64_t length) {
