@@ -127,8 +127,7 @@ MHD_Response* fileBodyResponse(FileDescriptor& file, const ByteRange& range) {
             return response;
         }
     }
-    auto* response = MHD_create_response_from_fd_at_offset64(
-        range.length, file.get(), static_cast<std::int64_t>(range.first));
+    auto* response = MHD_create_response_from_fd_at_offset64(range.length, file.get(), range.first);
     if (response != nullptr) {
         file.release();
     }
