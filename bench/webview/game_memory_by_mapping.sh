@@ -5,16 +5,9 @@
 # page loaded, and prints the RSS and PSS (kB) of every mapped file (by name) and of anonymous
 # memory, marlet's against raw's, the largest differences first. Without a display it runs
 # itself under xvfb-run.
-set -euo pipefail
-root="$(cd "$(dirname "$0")/../.." && pwd)"
-build="${BUILD_DIR:-$root/build-bench-release}"
+. "$(dirname "$0")/bench_setup.sh"
 settle="${SETTLE:-3}"
-
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1024x1600x24" "$0" "$@"
-fi
-
-cmake --build "$build" -j2 --target marlet raw_webkit_bench marlet_file_confinement >/dev/null
+bench_build marlet raw_webkit_bench marlet_file_confinement
 . "$root/bench/webview/game_page.sh"
 
 # NAME LOADED_PATTERN COMMAND...: NAME.map gets "<mapping> <RSS kB> <PSS kB>" of the UI process.

@@ -1,4 +1,4 @@
-# Sourced by the game page benchmarks, with $root set: the PixiJS game page of game/ as an app for
+# Sourced by the game page benchmarks after bench_setup.sh: the PixiJS game page of game/ as an app for
 # each engine ($work/app, $work/app-fallback), its www/ served for the raw program on a plain
 # loopback HTTP server ($port), the device's pixel ratio for every program. KEEP=1 keeps $work.
 pixi="$root/js/node_modules/pixi.js/dist/pixi.min.js"
@@ -7,16 +7,14 @@ if [ ! -f "$pixi" ]; then
   exit 1
 fi
 
-work="$(mktemp -d)"
-trap '[ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"' EXIT
+bench_work
 cp -r "$root/bench/webview/game" "$work/app"
 cp "$root/bench/webview/app/Info.plist" "$work/app/"
 cp "$root/js/marlet.js" "$work/app/www/marlet.js"
 mkdir -p "$work/app/www/lib"
 cp "$pixi" "$work/app/www/lib/"
 cp -r "$root/tests/e2e/apps/games/assets" "$work/app/www/assets"
-cp -r "$work/app" "$work/app-fallback"
-sed -i 's/"MLTWKWebViewEngine"/"MLTUIWebViewEngine"/' "$work/app-fallback/config.xml"
+bench_fallback_app
 # Both programs see the device's pixel ratio.
 export GDK_SCALE=2
 

@@ -8,24 +8,12 @@
 # With PERF_CALL_GRAPHS=1 each program also runs once under `perf record -g` (JIT code named
 # through JSC's JITDump), and the top entries by thread and library are printed.
 # Without a display it runs itself under xvfb-run.
-set -euo pipefail
-root="$(cd "$(dirname "$0")/../.." && pwd)"
-build="${BUILD_DIR:-$root/build-bench-release}"
+RUNS="${RUNS:-3}"
+. "$(dirname "$0")/bench_setup.sh"
 trips="${ROUND_TRIPS:-5000}"
-runs="${RUNS:-3}"
-
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1024x1600x24" "$0" "$@"
-fi
-
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMARLET_BENCH=ON \
-  -DMARLET_TESTS=OFF >/dev/null
-cmake --build "$build" -j2 --target raw_webkit_bench marlet_webview_bench >/dev/null
-
-work="$(mktemp -d)"
-trap '[ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"' EXIT
-cp -r "$root/bench/webview/app" "$work/app"
-cp "$root/js/marlet.js" "$work/app/www/marlet.js"
+bench_build raw_webkit_bench marlet_webview_bench
+bench_work
+bench_app
 sed -i "s/^const ROUND_TRIPS = .*/const ROUND_TRIPS = $trips;/; s/^const BURST = .*/const BURST = 10;/" \
   "$work/app/www/bench.js"
 export GDK_SCALE=2

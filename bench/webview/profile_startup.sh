@@ -7,27 +7,13 @@
 # the page's first request accepted by the local server, the window's first frame and the page
 # loaded, each as the median time from the program's start. The HTTP cache is kept from run to
 # run, as in run_webview_bench.sh. Without a display it runs itself under xvfb-run.
-set -euo pipefail
-root="$(cd "$(dirname "$0")/../.." && pwd)"
-build="${BUILD_DIR:-$root/build-bench-release}"
-runs="${RUNS:-5}"
-
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1024x1600x24" "$0" "$@"
-fi
-
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMARLET_BENCH=ON \
-  -DMARLET_TESTS=OFF >/dev/null
-cmake --build "$build" -j2 --target raw_webkit_bench marlet_webview_bench >/dev/null
-
-work="$(mktemp -d)"
-trap '[ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"' EXIT
-cp -r "$root/bench/webview/app" "$work/app"
-cp "$root/js/marlet.js" "$work/app/www/marlet.js"
+. "$(dirname "$0")/bench_setup.sh"
+bench_build raw_webkit_bench marlet_webview_bench
+bench_work
+bench_app
 sed -i "s/^const WARM_UP = .*/const WARM_UP = 10;/; s/^const ROUND_TRIPS = .*/const ROUND_TRIPS = 10;/; s/^const BURST = .*/const BURST = 10;/" \
   "$work/app/www/bench.js"
-cp -r "$work/app" "$work/app-fallback"
-sed -i 's/"MLTWKWebViewEngine"/"MLTUIWebViewEngine"/' "$work/app-fallback/config.xml"
+bench_fallback_app
 export GDK_SCALE=2
 
 trace() {  # NAME RUN COMMAND...

@@ -7,19 +7,8 @@
 # same 375x667 window at scale 2, on the same X server, RUNS times each (interleaved); medians
 # compared with the raw program. The container should cost no frames (ratio >= 1.00x).
 # Without a display it runs itself under xvfb-run.
-set -euo pipefail
-root="$(cd "$(dirname "$0")/../.." && pwd)"
-build="${BUILD_DIR:-$root/build-bench-release}"
-runs="${RUNS:-5}"
-
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1024x1600x24" "$0" "$@"
-fi
-
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMARLET_BENCH=ON \
-  -DMARLET_TESTS=OFF >/dev/null
-cmake --build "$build" -j2 --target raw_webkit_bench marlet_webview_bench \
-  marlet_file_confinement >/dev/null
+. "$(dirname "$0")/bench_setup.sh"
+bench_build raw_webkit_bench marlet_webview_bench marlet_file_confinement
 . "$root/bench/webview/game_page.sh"
 
 for _ in $(seq "$runs"); do

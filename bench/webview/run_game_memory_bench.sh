@@ -9,19 +9,9 @@
 # as root their PSS as if each program ran alone (own_pss.py), which other work on the machine
 # does not move.
 # Without a display it runs itself under xvfb-run.
-set -euo pipefail
-root="$(cd "$(dirname "$0")/../.." && pwd)"
-build="${BUILD_DIR:-$root/build-bench-release}"
-runs="${RUNS:-5}"
+. "$(dirname "$0")/bench_setup.sh"
 settle="${SETTLE:-3}"
-
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1024x1600x24" "$0" "$@"
-fi
-
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMARLET_BENCH=ON \
-  -DMARLET_TESTS=OFF >/dev/null
-cmake --build "$build" -j2 --target marlet raw_webkit_bench marlet_file_confinement >/dev/null
+bench_build marlet raw_webkit_bench marlet_file_confinement
 . "$root/bench/webview/game_page.sh"
 
 tree() {  # PID: the process and all its descendants

@@ -14,25 +14,11 @@
 # to the window's first frame (with the splash, its launch image) and to the page's load. The
 # splash should show before the raw program's page could, and delay the load by 5 % at most.
 # Without a display it runs itself under xvfb-run.
-set -euo pipefail
-root="$(cd "$(dirname "$0")/../.." && pwd)"
-build="${BUILD_DIR:-$root/build-bench-release}"
-runs="${RUNS:-5}"
-
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1024x1600x24" "$0" "$@"
-fi
-
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMARLET_BENCH=ON \
-  -DMARLET_TESTS=OFF >/dev/null
-cmake --build "$build" -j2 --target raw_webkit_bench marlet_webview_bench >/dev/null
-
-work="$(mktemp -d)"
-trap '[ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"' EXIT
-cp -r "$root/bench/webview/app" "$work/app"
-cp "$root/js/marlet.js" "$work/app/www/marlet.js"
-cp -r "$work/app" "$work/app-fallback"
-sed -i 's/"MLTWKWebViewEngine"/"MLTUIWebViewEngine"/' "$work/app-fallback/config.xml"
+. "$(dirname "$0")/bench_setup.sh"
+bench_build raw_webkit_bench marlet_webview_bench
+bench_work
+bench_app
+bench_fallback_app
 cp -r "$work/app" "$work/app-splash"
 cp "$root/examples/game/Default-667h@2x.png" "$work/app-splash/"
 sed -i 's|</widget>|<feature name="SplashScreen"><param name="ios-package" value="MLTSplashScreen" /><param name="onload" value="true" /></feature><feature name="StatusBar"><param name="ios-package" value="MLTStatusBar" /><param name="onload" value="true" /></feature></widget>|' \
