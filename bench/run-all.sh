@@ -49,17 +49,17 @@ echo
 row "figure" "marlet" "reference" "ratio" "goal"
 row "--------------------------------------------" "------------" "------------" "-------" "----------------"
 read -r m n r < <(server "4 KiB, requests/s")
-row "server 4 KiB requests/s (vs nginx)" "$m" "$n" "$r" ">= 1.00x"
+row "server 4 KiB requests/s (vs nginx)" "$m" "$n" "$r" ">= 1.20x"
 read -r m n r < <(server "1 MiB, MB/s")
 row "server 1 MiB MB/s (vs nginx)" "$m" "$n" "$r" ">= 1.00x"
 read -r raw m r fb fr < <(webview "round trips per second")
-row "round trips/s (vs raw WebKitGTK)" "$m" "$raw" "$r" ">= 0.95x"
+row "round trips/s (vs raw WebKitGTK)" "$m" "$raw" "$r" ">= 1.00x"
 row "  fallback engine" "$fb" "$raw" "$fr" ""
 read -r raw m r fb fr < <(webview "burst messages per second")
 row "burst of 20,000, answered/s (vs raw)" "$m" "$raw" "$r" ">= 1.50x"
 row "  fallback engine" "$fb" "$raw" "$fr" ""
 read -r raw m r fb fr < <(webview "start-up to loaded page, ms")
-row "start-up to loaded page, ms (vs raw)" "$m" "$raw" "$r" "<= 1.10x"
+row "start-up to loaded page, ms (vs raw)" "$m" "$raw" "$r" "<= 1.05x"
 row "  fallback engine" "$fb" "$raw" "$fr" ""
 read -r raw m r fb fr < <(webview "game frames per second" "$work/game_fps.txt")
 row "PixiJS game frames/s (vs raw WebKitGTK)" "$m" "$raw" "$r" ">= 1.00x"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Frames per second of a PixiJS game (game/: the end-to-end Pixi game's level, picture and
-# loader, with 1,000 of its coins flying about) over 5 s, after 1 s of warm-up: in the raw
+# loader, with COINS (3,000) of its coins flying about) over 5 s, after 1 s of warm-up: in the raw
 # WebKitGTK program and through Marlet on both engines (the modern one serves the page on
 # localhost, the fallback one loads its file; the raw program gets it from a plain HTTP server
 # on localhost, as a raw file page could not read its assets with Pixi's loader), in the
@@ -10,6 +10,11 @@
 . "$(dirname "$0")/bench_setup.sh"
 bench_build raw_webkit_bench marlet_webview_bench marlet_file_confinement
 . "$root/bench/webview/game_page.sh"
+# Enough coins that the page draws below the display's 60 frames a second, where a frame the
+# container costs shows (1,000 reach 60 on a quiet machine).
+coins="${COINS:-3000}"
+sed -i "s/^const COINS = .*/const COINS = $coins;/" "$work/app/www/index.html" \
+  "$work/app-fallback/www/index.html"
 
 for _ in $(seq "$runs"); do
   "$build/bench/webview/raw_webkit_bench" "http://127.0.0.1:$port/index.html" >>"$work/raw.out"

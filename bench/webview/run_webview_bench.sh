@@ -71,9 +71,9 @@ row() {  # LABEL FIGURE GOAL
     'BEGIN { printf "%-30s %12.1f %12.1f %7.2fx %12.1f %7.2fx %s\n", label, raw, marlet,
              marlet / raw, fallback, fallback / raw, goal }'
 }
-row "round trips per second" roundtrips ">= 0.95x"
+row "round trips per second" roundtrips ">= 1.00x"
 row "burst messages per second" burst ">= 1.50x"
-row "start-up to loaded page, ms" startup "<= 1.10x"
+row "start-up to loaded page, ms" startup "<= 1.05x"
 
 printf '\n%-30s %12s %12s %12s %8s %s\n' "figure (median of $runs)" raw marlet "+splash" ratio \
   "goal (+splash)"
