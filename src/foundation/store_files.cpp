@@ -179,6 +179,15 @@ std::optional<Error> copyBytes(const fs::path& from, const fs::path& to) {
 
 enum class Snapshot { Copied, NotADatabase };
 
+// Whether the database's header says it keeps a write-ahead log (file format 2, bytes 18-19):
+// a database with a rollback journal has no index to rebuild, and its writer's locks are on the
+// database itself.
+bool isWriteAheadLogDatabase(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::array<char, 20> header{};
+    return file.read(header.data(), header.size()) && header[18] == 2 && header[19] == 2;
+}
+
 // Whether a lock is held, by any process, on the byte of the database's "-shm" file.
 bool isIndexByteLocked(const fs::path& database, std::string_view byte) {
     // Read from the kernel's table of file locks: opening and closing the "-shm" file here would
@@ -228,14 +237,13 @@ FileState fileState(const fs::path& path) {
             status.st_mtim.tv_sec * 1'000'000'000LL + status.st_mtim.tv_nsec};
 }
 
-// Folds a copied log (or rolls back a copied journal) in the private copy of a database: no
-// other connection can be waiting.
+// Folds a copied log into the private copy of a database: no other connection can be waiting.
 Result<Snapshot> foldLogIntoCopy(const fs::path& copy) {
     Connection db;
     int code = db.open(copy, SQLITE_OPEN_READWRITE);
     int busy = 0;
     if (code == SQLITE_OK) {
-        // Reading is what rolls back a journal and checks the copy is a database.
+        // Reading checks that the copy is a database, and replays the log.
         code =
             sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     }
@@ -259,13 +267,13 @@ Result<Snapshot> foldLogIntoCopy(const fs::path& copy) {
     return Snapshot::Copied;
 }
 
-// A database no connection has open is copied as its files, its log (or a rollback journal a
-// crash left) with it, and folded in the copy: SQLite on the original would be its first
+// A database in write-ahead-log mode that no connection has open is copied as its files, its
+// log with it, and the log folded in the copy: SQLite on the original would be its first
 // connection and would rebuild its index from the log, holding locks that make an opening
 // connection with no busy timeout (WebKit's) fail. None when a connection opened it meanwhile,
 // or a checkpoint changed its files.
 std::optional<Result<Snapshot>> copyClosedDatabase(const fs::path& from, const fs::path& to) {
-    constexpr std::array<std::string_view, 3> kParts = {"", "-wal", "-journal"};
+    constexpr std::array<std::string_view, 2> kParts = {"", "-wal"};
     std::array<FileState, kParts.size()> before;
     std::optional<Error> error;
     for (std::size_t i = 0; i < kParts.size() && !error; ++i) {
@@ -291,9 +299,10 @@ std::optional<Result<Snapshot>> copyClosedDatabase(const fs::path& from, const f
 }
 
 // One committed state of the database, read without writing to it: no checkpoint on close,
-// and a read-only connection. A database no one has open is copied as its files.
+// and a read-only connection. A database in write-ahead-log mode no one has open is copied as
+// its files.
 Result<Snapshot> snapshotDatabase(const fs::path& from, const fs::path& to) {
-    if (!isIndexByteLocked(from, kOpenConnectionByte)) {
+    if (isWriteAheadLogDatabase(from) && !isIndexByteLocked(from, kOpenConnectionByte)) {
         if (auto copied = copyClosedDatabase(from, to)) {
             return *copied;
         }

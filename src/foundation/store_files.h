@@ -19,8 +19,8 @@ namespace marlet {
 // writes open for about half a second), the copy first waits, up to kWriterWait, until no one
 // holds the database's write lock: it then takes everything written so far.
 //
-// A database that no connection has open (none holds its "-shm" file's lock) is copied as its
-// files instead, its log folded in the copy: SQLite reading the original would be its first
+// A database in write-ahead-log mode that no connection has open (none holds its "-shm" file's
+// lock) is copied as its files instead, its log folded in the copy: SQLite reading the original would be its first
 // connection, rebuild its index from the log under locks, and fail a web view opening it at that
 // moment (WebKit opens its stores without waiting for locks), as after a crash.
 
