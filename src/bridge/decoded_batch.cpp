@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,55 +54,29 @@ Value valueOf(simdjson::dom::element element) {
     return Value(null);
 }
 
+// The first four elements of a message that is a list of at least four.
+std::optional<std::array<simdjson::dom::element, 4>> firstFour(simdjson::dom::element message) {
+    simdjson::dom::array parts;
+    if (message.get_array().get(parts) != simdjson::SUCCESS) {
+        return std::nullopt;
+    }
+    std::array<simdjson::dom::element, 4> four;
+    std::size_t count = 0;
+    for (auto it = parts.begin(); it != parts.end() && count < four.size(); ++it) {
+        four[count++] = *it;
+    }
+    if (count < four.size()) {
+        return std::nullopt;
+    }
+    return four;
+}
+
 }  // namespace
 
 struct MLTDecodedBatch::Tape {
-    // A message, with its command parts read where it is decoded, while the tape is still in
-    // that thread's cache: the main thread then reads them without walking the tape.
-    struct Message {
-        simdjson::dom::element value;
-        std::optional<CommandParts> parts;
-        // Of a command: its arguments.
-        simdjson::dom::array arguments;
-    };
     simdjson::dom::document document;
-    std::vector<Message> messages;
-
-    // Fills the message in place (it is written once per message, so no copy of it is made);
-    // the parts are read when it is a command (elements after the fourth are ignored).
-    static void read(simdjson::dom::element value, Message& into);
+    std::vector<simdjson::dom::element> messages;
 };
-
-void MLTDecodedBatch::Tape::read(simdjson::dom::element value, Message& into) {
-    into.value = value;
-    simdjson::dom::array parts;
-    if (value.get_array().get(parts) != simdjson::SUCCESS) {
-        return;
-    }
-    auto part = parts.begin();
-    const auto end = parts.end();
-    const auto next = [&](simdjson::dom::element& element) {
-        if (part == end) {
-            return false;
-        }
-        element = *part;
-        ++part;
-        return true;
-    };
-    simdjson::dom::element id, service, action, arguments;
-    if (!next(id) || !next(service) || !next(action) || !next(arguments) ||
-        !(id.is_string() || id.is_null()) || !service.is_string() || !action.is_string() ||
-        !arguments.is_array()) {
-        return;
-    }
-    CommandParts& command = into.parts.emplace();
-    if (id.is_string()) {
-        command.callbackId = id.get_string().value_unsafe();
-    }
-    command.service = service.get_string().value_unsafe();
-    command.action = action.get_string().value_unsafe();
-    into.arguments = arguments.get_array().value_unsafe();
-}
 
 MLTDecodedBatch::MLTDecodedBatch(std::unique_ptr<Tape> tape) : tape_(std::move(tape)) {}
 
@@ -126,9 +101,8 @@ std::shared_ptr<const MLTDecodedBatch> MLTDecodedBatch::decode(std::string_view 
     if (parsed != simdjson::SUCCESS || root.get_array().get(messages) != simdjson::SUCCESS) {
         return nullptr;
     }
-    tape->messages.resize(messages.size());
-    auto next = tape->messages.begin();
-    for (simdjson::dom::element message : messages) Tape::read(message, *next++);
+    tape->messages.reserve(messages.size());
+    for (simdjson::dom::element message : messages) tape->messages.push_back(message);
     return std::shared_ptr<const MLTDecodedBatch>(new MLTDecodedBatch(std::move(tape)));
 }
 
@@ -138,25 +112,41 @@ std::size_t MLTDecodedBatch::size() const {
 
 std::optional<MLTDecodedBatch::CommandParts> MLTDecodedBatch::commandParts(
     std::size_t message) const {
-    return tape_->messages[message].parts;
+    const auto parts = firstFour(tape_->messages[message]);
+    if (!parts) {
+        return std::nullopt;
+    }
+    const auto& [id, service, action, arguments] = *parts;
+    if (!(id.is_string() || id.is_null()) || !service.is_string() || !action.is_string() ||
+        !arguments.is_array()) {
+        return std::nullopt;
+    }
+    std::optional<std::string_view> callbackId;
+    if (id.is_string()) {
+        callbackId = id.get_string().value_unsafe();
+    }
+    return CommandParts{callbackId, service.get_string().value_unsafe(),
+                        action.get_string().value_unsafe()};
 }
 
 Value MLTDecodedBatch::message(std::size_t message) const {
-    return valueOf(tape_->messages[message].value);
+    return valueOf(tape_->messages[message]);
 }
 
 std::optional<Value> MLTDecodedBatch::argument(std::size_t message, std::size_t index) const {
-    const Tape::Message& read = tape_->messages[message];
     simdjson::dom::element argument;
-    if (!read.parts || read.arguments.at(index).get(argument) != simdjson::SUCCESS) {
+    if (tape_->messages[message].at(3).at(index).get(argument) != simdjson::SUCCESS) {
         return std::nullopt;
     }
     return valueOf(argument);
 }
 
 std::size_t MLTDecodedBatch::argumentCount(std::size_t message) const {
-    const Tape::Message& read = tape_->messages[message];
-    return read.parts ? read.arguments.size() : 0;
+    simdjson::dom::array arguments;
+    if (tape_->messages[message].at(3).get_array().get(arguments) != simdjson::SUCCESS) {
+        return 0;
+    }
+    return arguments.size();
 }
 
 }  // namespace marlet
