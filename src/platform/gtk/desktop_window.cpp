@@ -166,6 +166,9 @@ void DesktopWindow::addOverlay(GtkWidget* widget) {
 
 std::optional<std::string> DesktopWindow::snapshot(const std::filesystem::path& file,
                                                    cairo_surface_t* page) const {
+    // A size change queued since the last frame (the page showing or styling the status bar, say)
+    // is laid out first: GTK draws nothing of a widget whose allocation is still to come.
+    gtk_container_check_resize(GTK_CONTAINER(window_));
     const int scale = gtk_widget_get_scale_factor(window_);
     const int width = gtk_widget_get_allocated_width(overlay_);
     const int height = gtk_widget_get_allocated_height(overlay_);
