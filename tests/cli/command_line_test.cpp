@@ -7,15 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "cli/marlet_command.h"
 #include "e2e/marlet_process.h"
 
 namespace marlet::testing {
 namespace {
-
-ProcessResult marlet(std::vector<std::string> args) {
-    args.insert(args.begin(), MARLET_PROGRAM);
-    return runProcess(args);
-}
 
 // What bash completes for the words, the last being the one under the cursor.
 std::set<std::string> completions(const std::vector<std::string>& words) {

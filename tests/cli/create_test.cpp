@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/marlet_command.h"
 #include "e2e/marlet_process.h"
 #include "support/temp_dir.h"
 #include "tools/app_identifier.h"
@@ -17,11 +18,6 @@ namespace marlet::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-ProcessResult marlet(std::vector<std::string> args) {
-    args.insert(args.begin(), MARLET_PROGRAM);
-    return runProcess(args);
-}
 
 std::vector<std::string> entries(const fs::path& folder) {
     std::vector<std::string> names;

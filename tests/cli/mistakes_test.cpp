@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/marlet_command.h"
 #include "e2e/marlet_process.h"
 #include "support/file_edits.h"
 #include "support/temp_dir.h"
@@ -17,11 +18,6 @@ namespace marlet::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-ProcessResult marlet(std::vector<std::string> args) {
-    args.insert(args.begin(), MARLET_PROGRAM);
-    return runProcess(args, std::chrono::seconds(60));
-}
 
 TEST(Mistakes, EachIsOneLineSaidBeforeTheRuntimeStarts) {
     TempDir temp;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/marlet_command.h"
 #include "e2e/marlet_process.h"
 #include "e2e/png.h"
 #include "support/temp_dir.h"
@@ -21,11 +22,6 @@ namespace fs = std::filesystem;
 // The status bar's height and the screen's scale, in device pixels and pixels per point.
 constexpr int kScale = 2;
 constexpr int kBar = 20 * kScale;
-
-ProcessResult marlet(std::vector<std::string> args) {
-    args.insert(args.begin(), MARLET_PROGRAM);
-    return runProcess(args, std::chrono::seconds(90));
-}
 
 // Whether the column of the status bar holds anything but the bar's own colour.
 bool inked(const Png& png, int x, Png::Rgb bar) {
