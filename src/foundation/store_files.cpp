@@ -17,6 +17,9 @@
 #include <system_error>
 #include <thread>
 
+#include "foundation/file_descriptor.h"
+#include "foundation/open_file_range.h"
+
 namespace marlet {
 
 namespace fs = std::filesystem;
@@ -106,28 +109,6 @@ int backUpDatabase(const Connection& source, const Connection& target) {
     return step == SQLITE_DONE ? finished : step;
 }
 
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    // The error of closing (a write that failed late), or 0.
-    int close() {
-        const int result = ::close(fd_) == 0 ? 0 : errno;
-        fd_ = -1;
-        return result;
-    }
-
-  private:
-    int fd_;
-};
-
 // The bytes and the permissions of a file, with the system's own reason when that fails (such
 // as a full file system).
 std::optional<Error> copyBytes(const fs::path& from, const fs::path& to) {
@@ -171,8 +152,9 @@ std::optional<Error> copyBytes(const fs::path& from, const fs::path& to) {
             return copyError(from, to, std::system_category().message(errno));
         }
     }
-    if (const int error = out.close()) {
-        return copyError(from, to, std::system_category().message(error));
+    // A write that failed late shows when the file is closed.
+    if (::close(out.release()) != 0) {
+        return copyError(from, to, std::system_category().message(errno));
     }
     return std::nullopt;
 }
@@ -217,24 +199,14 @@ bool isIndexByteLocked(const fs::path& database, std::string_view byte) {
     return false;
 }
 
-// What a file is and holds, as far as a change to it shows: a checkpoint rewrites the database
-// and empties or removes its log.
-struct FileState {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    std::int64_t modifiedNs = 0;
-    bool operator==(const FileState&) const = default;
-};
-
-FileState fileState(const fs::path& path) {
+// A file's identity, or none when it is missing: a checkpoint rewrites the database and empties
+// or removes its log.
+std::optional<FileIdentity> fileState(const fs::path& path) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {
-        return {};
+        return std::nullopt;
     }
-    return {true, status.st_dev, status.st_ino, status.st_size,
-            status.st_mtim.tv_sec * 1'000'000'000LL + status.st_mtim.tv_nsec};
+    return FileIdentity::of(status);
 }
 
 // Folds a copied log into the private copy of a database: no other connection can be waiting.
@@ -274,11 +246,11 @@ Result<Snapshot> foldLogIntoCopy(const fs::path& copy) {
 // or a checkpoint changed its files.
 std::optional<Result<Snapshot>> copyClosedDatabase(const fs::path& from, const fs::path& to) {
     constexpr std::array<std::string_view, 2> kParts = {"", "-wal"};
-    std::array<FileState, kParts.size()> before;
+    std::array<std::optional<FileIdentity>, kParts.size()> before;
     std::optional<Error> error;
     for (std::size_t i = 0; i < kParts.size() && !error; ++i) {
         before[i] = fileState(withSuffix(from, kParts[i]));
-        if (before[i].exists) {
+        if (before[i]) {
             error = copyBytes(withSuffix(from, kParts[i]), withSuffix(to, kParts[i]));
         }
     }
