@@ -43,6 +43,17 @@ server() { awk -F'|' -v label="$1" 'index($2, label) { gsub(/ /, ""); print $3, 
 webview() { awk -v label="$1" 'index($0, label) == 1 { n = split($0, f, " "); print f[n-6], f[n-5], f[n-4], f[n-3], f[n-2] }' \
   "${2:-$work/webview.txt}"; }
 
+# FIGURE GOAL LABEL [OUTPUT] [FALLBACK_GOAL]: the row of the web view table (or of OUTPUT's) with
+# that label, and the fallback engine's below it with its goal, unless FALLBACK_GOAL is "-".
+engines() {
+  local raw m r fb fr
+  read -r raw m r fb fr < <(webview "$3" "${4:-$work/webview.txt}")
+  row "$1" "$m" "$raw" "$r" "$2"
+  if [ "${5:-}" != "-" ]; then
+    row "  fallback engine" "$fb" "$raw" "$fr" "${5:-}"
+  fi
+}
+
 echo
 echo "$(date -u -r "$work/webview.txt" '+%Y-%m-%d %H:%M UTC'), $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')), $(sed 's/.*\(load average\)/\1/' "$work/load.txt" 2>/dev/null)"
 echo
@@ -52,33 +63,22 @@ read -r m n r < <(server "4 KiB, requests/s")
 row "server 4 KiB requests/s (vs nginx)" "$m" "$n" "$r" ">= 1.20x"
 read -r m n r < <(server "1 MiB, MB/s")
 row "server 1 MiB MB/s (vs nginx)" "$m" "$n" "$r" ">= 1.00x"
-read -r raw m r fb fr < <(webview "round trips per second")
-row "round trips/s (vs raw WebKitGTK)" "$m" "$raw" "$r" ">= 1.00x"
-row "  fallback engine" "$fb" "$raw" "$fr" ""
-read -r raw m r fb fr < <(webview "burst messages per second")
-row "burst of 20,000, answered/s (vs raw)" "$m" "$raw" "$r" ">= 1.50x"
-row "  fallback engine" "$fb" "$raw" "$fr" ""
-read -r raw m r fb fr < <(webview "start-up to loaded page, ms")
-row "start-up to loaded page, ms (vs raw)" "$m" "$raw" "$r" "<= 1.05x"
-row "  fallback engine" "$fb" "$raw" "$fr" ""
-read -r raw m r fb fr < <(webview "game frames per second" "$work/game_fps.txt")
-row "PixiJS game frames/s (vs raw WebKitGTK)" "$m" "$raw" "$r" ">= 1.00x"
-row "  fallback engine" "$fb" "$raw" "$fr" ">= 1.00x"
-read -r raw m r fb fr < <(webview "all processes PSS, MB" "$work/game_memory.txt")
-row "game memory, all processes PSS MB (vs raw)" "$m" "$raw" "$r" "total <= 1.02x"
-row "  fallback engine" "$fb" "$raw" "$fr" ""
-read -r raw m r fb fr < <(webview "UI process PSS, MB" "$work/game_memory.txt")
-row "  UI process alone, PSS MB (+MB vs raw)" "$m" "$raw" "$r" "within +4 MB"
-row "  fallback engine" "$fb" "$raw" "$fr" ""
+engines "round trips/s (vs raw WebKitGTK)" ">= 1.00x" "round trips per second"
+engines "burst of 20,000, answered/s (vs raw)" ">= 1.50x" "burst messages per second"
+engines "start-up to loaded page, ms (vs raw)" "<= 1.05x" "start-up to loaded page, ms"
+engines "PixiJS game frames/s (vs raw WebKitGTK)" ">= 1.00x" "game frames per second" \
+  "$work/game_fps.txt" ">= 1.00x"
+memory="$work/game_memory.txt"
+engines "game memory, all processes PSS MB (vs raw)" "total <= 1.02x" "all processes PSS, MB" "$memory"
+engines "  UI process alone, PSS MB (+MB vs raw)" "within +4 MB" "UI process PSS, MB" "$memory"
 # PSS moves with what else runs on the machine; the UI process's resident size does not.
-read -r raw m r fb fr < <(webview "UI process RSS, MB" "$work/game_memory.txt")
-row "  UI process alone, RSS MB (+MB vs raw)" "$m" "$raw" "$r" ""
+engines "  UI process alone, RSS MB (+MB vs raw)" "" "UI process RSS, MB" "$memory" -
 # PSS with pages shared only among each program's own processes (as root): what PSS reads when
 # the program runs alone, whatever else runs here.
-read -r raw m r fb fr < <(webview "all processes PSS alone, MB" "$work/game_memory.txt")
-row "  all processes, PSS as if alone (vs raw)" "$m" "$raw" "$r" "total <= 1.02x"
-read -r raw m r fb fr < <(webview "UI process PSS alone, MB" "$work/game_memory.txt")
-row "  UI process, PSS as if alone (+MB vs raw)" "$m" "$raw" "$r" "within +4 MB"
+engines "  all processes, PSS as if alone (vs raw)" "total <= 1.02x" "all processes PSS alone, MB" \
+  "$memory" -
+engines "  UI process, PSS as if alone (+MB vs raw)" "within +4 MB" "UI process PSS alone, MB" \
+  "$memory" -
 # Wall time per command (the long batch is decoded on a worker thread), and the main thread's
 # CPU time per command.
 read -r wall cpu < <(awk '/_median/ { printf "%.0f %.0f\n", $2 / 1000, $4 / 1000 }' "$work/bridge.txt")
