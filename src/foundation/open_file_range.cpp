@@ -21,11 +21,11 @@ bool OpenFileRange::unchanged() const {
     return ::fstat(file.get(), &facts) == 0 && FileIdentity::of(facts) == identity;
 }
 
-std::optional<Bytes> OpenFileRange::read() const {
+std::optional<Bytes> readRange(int file, std::uint64_t offset, std::uint64_t length) {
     Bytes data(static_cast<std::size_t>(length));
     std::size_t done = 0;
     while (done < data.size()) {
-        const ssize_t got = ::pread(file.get(), data.data() + done, data.size() - done,
+        const ssize_t got = ::pread(file, data.data() + done, data.size() - done,
                                     static_cast<off_t>(offset + done));
         if (got < 0) {
             if (errno == EINTR) {
@@ -40,6 +40,10 @@ std::optional<Bytes> OpenFileRange::read() const {
     }
     data.resize(done);
     return data;
+}
+
+std::optional<Bytes> OpenFileRange::read() const {
+    return readRange(file.get(), offset, length);
 }
 
 }  // namespace marlet

@@ -38,6 +38,10 @@ struct OpenFileRange {
     std::optional<Bytes> read() const;
 };
 
+// The bytes of a range of the file open at the descriptor, fewer when the file ends first; none
+// when the system fails.
+std::optional<Bytes> readRange(int file, std::uint64_t offset, std::uint64_t length);
+
 // Bytes given to a reader that takes them later: in memory, or a range of an open file.
 using SharedBytesSource =
     std::variant<std::shared_ptr<const Bytes>, std::shared_ptr<const OpenFileRange>>;

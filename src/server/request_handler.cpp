@@ -5,9 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <optional>
 #include <string_view>
 #include <variant>
@@ -93,29 +91,11 @@ constexpr std::uint64_t kCopiedBodyLimit = 24 * 1024;
 
 // The range read into a buffer the response owns; none when the file no longer holds all of it.
 MHD_Response* copiedRangeResponse(int file, std::uint64_t first, std::uint64_t length) {
-    auto* bytes = static_cast<char*>(std::malloc(std::max<std::uint64_t>(length, 1)));
-    if (bytes == nullptr) {
+    std::optional<Bytes> bytes = readRange(file, first, length);
+    if (!bytes || bytes->size() != length) {
         return nullptr;
     }
-    std::uint64_t done = 0;
-    while (done < length) {
-        const ssize_t read =
-            ::pread(file, bytes + done, length - done, static_cast<off_t>(first + done));
-        if (read < 0 && errno == EINTR) {
-            continue;
-        }
-        if (read <= 0) {
-            std::free(bytes);
-            return nullptr;
-        }
-        done += static_cast<std::uint64_t>(read);
-    }
-    auto* response = MHD_create_response_from_buffer_with_free_callback_cls(
-        length, bytes, [](void* kept) { std::free(kept); }, bytes);
-    if (response == nullptr) {
-        std::free(bytes);
-    }
-    return response;
+    return bytesResponse(std::make_shared<const Bytes>(std::move(*bytes)));
 }
 
 // The body of a file answer. A small one is copied; a larger one, or one the file was cut
